@@ -1,0 +1,61 @@
+#pragma once
+// Harness for tests that talk to the scripted test agent (cf-test-agent).
+// Tests that use it run in their own /tmp (PRIVATE_TMP) and need a
+// QCoreApplication-free main such as QTEST_GUILESS_MAIN or QTEST_APPLESS_MAIN;
+// every wait here is a bounded blocking one.
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QTemporaryDir;
+
+namespace TestSupport {
+
+// CF_PRIVATE_TMP=1: the test runs in its own /tmp; agent tests QSKIP otherwise.
+bool inPrivateTmp();
+// Absolute path of the built cf-test-agent.
+QString testAgentPath();
+// Absolute path of the built korvexal-cli (may not exist yet).
+QString toolPath();
+
+class TestAgent {
+public:
+    explicit TestAgent(const QJsonArray &steps, const QStringList &sockets = {"/tmp/cfipc0"});
+    ~TestAgent();
+    TestAgent(const TestAgent &) = delete;
+    TestAgent &operator=(const TestAgent &) = delete;
+
+    // Runs the agent as another user through setpriv (root only).
+    void setRunAsUser(const QString &user);
+    void setLoop(bool loop);
+    // Starts the agent and waits (bounded) until every socket listens.
+    bool start();
+    // Terminates and reaps the agent.
+    void stop();
+    // Exact bytes of every request received so far, in order.
+    QList<QByteArray> requests() const;
+    // Connection number (1-based) of each request.
+    QList<int> requestConnections() const;
+
+private:
+    QJsonArray readLog() const;
+    bool prepareFiles();
+
+    QJsonArray steps_;
+    QStringList sockets_;
+    QString user_;
+    bool loop_ = false;
+    std::unique_ptr<QTemporaryDir> dir_;
+    QProcess process_;
+};
+
+// {"cmd":cmd,"res":0} plus the extra keys: a convenience for scripts.
+QJsonObject reply(const QString &cmd, const QJsonObject &extra = {});
+
+} // namespace TestSupport
