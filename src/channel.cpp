@@ -1,29 +1,248 @@
-// The local-socket channel to the agent and the exchange of one request.
+// The local-socket channel to the agent and the procedures every command
+// shares: the request exchange, the checks, the two-step write and the output.
 #include "channel.h"
 
-#include <QLocalSocket>
-#include <QTextStream>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace CFAdaptor {
 
-void createIPCChannel(QLocalSocket &socket)
+namespace {
+
+const char *const agentSocketNames[] = {"/tmp/cfipc0", "/tmp/cfipc_nonroot0"};
+const int connectWaitMs = 100;
+const int replyWaitMs = 500;
+const int replyWaits = 50;
+
+// Empty when the peer on the socket runs as root or as our own user; else why
+// it is refused. Values pass through this socket, so nobody else may serve it.
+QString untrustedPeerText(QLocalSocket &socket, const QString &name)
 {
-    socket.connectToServer(QStringLiteral("/tmp/cfipc0"), QIODevice::ReadWrite);
-    socket.waitForConnected(100);
-    if (!socket.isOpen()) {
-        socket.connectToServer(QStringLiteral("/tmp/cfipc_nonroot0"), QIODevice::ReadWrite);
-        socket.waitForConnected(100);
+    struct ucred credentials = {};
+    socklen_t length = sizeof credentials;
+    if (getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials,
+                   &length) != 0) {
+        return QStringLiteral("unable to verify the owner of agent socket %1").arg(name);
+    }
+    if (credentials.uid == 0 || credentials.uid == geteuid())
+        return {};
+    return QStringLiteral("agent socket %1 belongs to untrusted user %2")
+        .arg(name)
+        .arg(credentials.uid);
+}
+
+// Everything the stream can deliver now, read only from a socket that is
+// open and has bytes, so that a closed connection is read without warnings.
+QString readAvailableText(QLocalSocket &socket, QTextStream &stream)
+{
+    if (!socket.isOpen() || socket.bytesAvailable() <= 0)
+        return {};
+    return stream.readAll();
+}
+
+CFAttribute &attributeOf(CFAttribute &field)
+{
+    return field;
+}
+CFAttribute &attributeOf(CDCFAttribute &field)
+{
+    return field.attribute;
+}
+
+const CFAttribute *firstAttribute(const CFOperation &reply, FieldList list)
+{
+    if (list == FieldList::Fields)
+        return reply.fields.isEmpty() ? nullptr : &reply.fields.first();
+    return reply.cdFields.isEmpty() ? nullptr : &reply.cdFields.first().attribute;
+}
+
+std::optional<CommandResult> applyChange(CFAttribute &attribute, const FieldChange &change)
+{
+    if (change.clear) {
+        attribute.clearValue();
+        return {};
+    }
+    QString errorText;
+    if (attribute.setValue(change.value.trimmed(), errorText))
+        return {};
+    // Both at once, so that a "%1" in the field's name stays literal.
+    return CommandResult{1, QStringLiteral("Wrong value format for field '%1': %2")
+                                .arg(attribute.attributeName, errorText)};
+}
+
+template <class Element>
+std::optional<CommandResult> keepFirstChangedIn(QList<Element> &list, const FieldChange &change)
+{
+    Element copy = list.first();
+    list.clear();
+    if (auto failure = applyChange(attributeOf(copy), change))
+        return failure;
+    list.append(copy);
+    return {};
+}
+
+template <class Element> void blankValuesIn(QList<Element> &list)
+{
+    const QList<Element> copies = list;
+    list.clear();
+    for (Element copy : copies) {
+        attributeOf(copy).clearValue();
+        list.append(copy);
     }
 }
 
-QJsonObject readFullSocketResponseSync(QLocalSocket &, QTextStream &)
+void blankValues(CFOperation &reply, FieldList list)
 {
-    return {};
+    if (list == FieldList::Fields)
+        blankValuesIn(reply.fields);
+    else
+        blankValuesIn(reply.cdFields);
+}
+
+QString jsonWithoutToken(const CFOperation &reply)
+{
+    QJsonObject object = reply.toJson();
+    object.remove(QStringLiteral("secureChainToken"));
+    return compactJson(object);
+}
+
+} // namespace
+
+QString openTrustedChannel(QLocalSocket &socket)
+{
+    QString refusal;
+    for (const char *name : agentSocketNames) {
+        const QString serverName = QString::fromLatin1(name);
+        socket.connectToServer(serverName, QIODevice::ReadWrite);
+        socket.waitForConnected(connectWaitMs);
+        if (!socket.isOpen())
+            continue;
+        refusal = untrustedPeerText(socket, serverName);
+        if (refusal.isEmpty())
+            return {};
+        socket.abort();
+    }
+    return refusal.isEmpty() ? socket.errorString() : refusal;
+}
+
+void createIPCChannel(QLocalSocket &socket)
+{
+    openTrustedChannel(socket);
+}
+
+QJsonObject readFullSocketResponseSync(QLocalSocket &socket, QTextStream &stream)
+{
+    QByteArray buffer;
+    QJsonParseError status;
+    status.error = QJsonParseError::UnterminatedObject; // the first wait always runs
+    QJsonObject reply;
+    for (int waits = 0; status.error != QJsonParseError::NoError && waits < replyWaits; ++waits) {
+        socket.waitForReadyRead(replyWaitMs);
+        buffer += readAvailableText(socket, stream).toUtf8();
+        reply = QJsonDocument::fromJson(buffer, &status).object();
+    }
+    return reply;
 }
 
 QString ipcServerName()
 {
-    return QStringLiteral("/tmp/cfipc0");
+    return QString::fromLatin1(agentSocketNames[0]);
+}
+
+AgentChannel::AgentChannel() : stream_(&socket_)
+{
+    stream_.setCodec("UTF-8");
+    failureText_ = openTrustedChannel(socket_);
+}
+
+CommandResult AgentChannel::openFailure() const
+{
+    return {1, QStringLiteral("Unable to establish IPC to the agent: %1").arg(failureText_)};
+}
+
+CFOperation AgentChannel::exchange(const CFOperation &request)
+{
+    return exchangeRequest(socket_, stream_, request);
+}
+
+CFOperation AgentChannel::exchangeOnNewStream(const CFOperation &request)
+{
+    QTextStream stream(&socket_);
+    stream.setCodec("UTF-8");
+    return exchangeRequest(socket_, stream, request);
+}
+
+CFOperation exchangeRequest(QLocalSocket &socket, QTextStream &stream, const CFOperation &request)
+{
+    // A peer that has gone away gets nothing; its reply then never parses.
+    if (socket.state() == QLocalSocket::ConnectedState) {
+        stream << compactJson(request.toJson());
+        stream.flush();
+    }
+    return CFOperation::fromJson(readFullSocketResponseSync(socket, stream));
+}
+
+std::optional<CommandResult> readChecks(const CFOperation &reply, FieldList list)
+{
+    if (reply.res != 0)
+        return CommandResult{1, reply.errorText};
+    const CFAttribute *first = firstAttribute(reply, list);
+    if (!first)
+        return CommandResult{1, QStringLiteral("Undefined field")};
+    if (first->scriptPermission == QLatin1String("WRITE_ONLY"))
+        return CommandResult{1, QStringLiteral("Unable to read write-only attribute")};
+    return {};
+}
+
+std::optional<CommandResult> writeChecks(const CFOperation &reply, FieldList list,
+                                         bool needsDeviceScope)
+{
+    if (reply.res != 0)
+        return CommandResult{1, reply.errorText};
+    const CFAttribute *first = firstAttribute(reply, list);
+    if (!first)
+        return CommandResult{1, QStringLiteral("Undefined field")};
+    if (first->scriptPermission == QLatin1String("READ_ONLY"))
+        return CommandResult{1, QStringLiteral("Unable to update read-only attribute")};
+    if (needsDeviceScope && !first->hasNodeDefinitionScope()) {
+        return CommandResult{
+            1, QStringLiteral("Unable to update attribute without 'Device' definition scope")};
+    }
+    return {};
+}
+
+std::optional<CommandResult> keepFirstChanged(CFOperation &command, FieldList list,
+                                              const FieldChange &change)
+{
+    if (list == FieldList::Fields)
+        return keepFirstChangedIn(command.fields, change);
+    return keepFirstChangedIn(command.cdFields, change);
+}
+
+CommandResult replyOutput(CFOperation &reply, OutFormat format, const ReplyOutput &output)
+{
+    const bool json = format == OutFormat::Json;
+    if (output.blanking == Blanking::BeforeEither ||
+        (output.blanking == Blanking::BeforeText && !json)) {
+        blankValues(reply, output.list);
+    }
+    const QString text = json ? jsonWithoutToken(reply) : reply.toString(output.filter);
+    return {reply.res != 0 ? 1 : 0, text};
+}
+
+CommandResult twoStepWrite(AgentChannel &channel, CFOperation &request,
+                           CFOperation::OperationType writeCode, const WritePreparation &prepare,
+                           OutFormat format, const ReplyOutput &output)
+{
+    request = channel.exchange(request);
+    if (auto failure = prepare(request))
+        return *failure;
+    request.cmd = writeCode;
+    CFOperation reply = channel.exchange(request);
+    return replyOutput(reply, format, output);
 }
 
 } // namespace CFAdaptor

@@ -2,3 +2,86 @@
 #pragma once
 
 #include "customfieldsadaptor.h"
+
+#include <QLocalSocket>
+#include <QTextStream>
+
+#include <functional>
+#include <optional>
+
+namespace CFAdaptor {
+
+// Opens the channel like createIPCChannel, refusing an agent that runs as a
+// user other than root or ourselves. Returns why no trusted agent was
+// reached, or an empty text when the socket is open.
+QString openTrustedChannel(QLocalSocket &socket);
+
+// One connection to the agent for the length of a command, with the UTF-8
+// stream that carries its first exchange and the write of a two-step write.
+class AgentChannel {
+public:
+    AgentChannel();
+    AgentChannel(const AgentChannel &) = delete;
+    AgentChannel &operator=(const AgentChannel &) = delete;
+
+    bool isOpen() const { return failureText_.isEmpty(); }
+    // "Unable to establish IPC to the agent: %1".
+    CommandResult openFailure() const;
+
+    // Request exchange on the command's stream.
+    CFOperation exchange(const CFOperation &request);
+    // Request exchange on a stream of its own over the same socket.
+    CFOperation exchangeOnNewStream(const CFOperation &request);
+
+private:
+    QLocalSocket socket_;
+    QTextStream stream_;
+    QString failureText_;
+};
+
+// Request exchange on a given stream: writes the compact JSON of the request,
+// reads the reply and parses it into a record.
+CFOperation exchangeRequest(QLocalSocket &socket, QTextStream &stream, const CFOperation &request);
+
+// The list of field records a command reads, writes or blanks.
+enum class FieldList { Fields, CdFields };
+
+// Read checks of a field read; empty when the reply passes.
+std::optional<CommandResult> readChecks(const CFOperation &reply, FieldList list);
+// Write checks on the reply of an internal read; empty when it passes.
+std::optional<CommandResult> writeChecks(const CFOperation &reply, FieldList list,
+                                         bool needsDeviceScope);
+
+// What a field write does to the value: set a text, or clear it.
+struct FieldChange {
+    bool clear = false;
+    QString value;
+};
+// Replaces the list by a copy of its first element with the change applied;
+// a value that setValue refuses ends the write with its message.
+std::optional<CommandResult> keepFirstChanged(CFOperation &command, FieldList list,
+                                              const FieldChange &change);
+
+// When the values of a reply are set to null before it is rendered.
+enum class Blanking { None, BeforeText, BeforeEither };
+
+struct ReplyOutput {
+    QString filter;
+    Blanking blanking = Blanking::None;
+    FieldList list = FieldList::Fields;
+};
+// Renders the final reply as text or as JSON without its token; the code is
+// 1 whenever the reply's res is not 0.
+CommandResult replyOutput(CFOperation &reply, OutFormat format, const ReplyOutput &output = {});
+
+// Checks the internal reply held in the command record and leaves in it the
+// one element the write sends; a failure ends the write.
+using WritePreparation = std::function<std::optional<CommandResult>(CFOperation &command)>;
+
+// Internal read, preparation, then the write made of the internal reply
+// itself with its code changed. The request is the internal read.
+CommandResult twoStepWrite(AgentChannel &channel, CFOperation &request,
+                           CFOperation::OperationType writeCode, const WritePreparation &prepare,
+                           OutFormat format, const ReplyOutput &output);
+
+} // namespace CFAdaptor
