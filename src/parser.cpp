@@ -1,1 +1,222 @@
+// The command parser: splits the command line, reads standard input when asked
+// to, and hands the command to the one function that carries it out.
 #include "customfieldsadaptor.h"
+
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace CFAdaptor {
+
+namespace {
+
+// The command line, split.
+struct CommandLine {
+    QString word;
+    QString modifier;
+    QString first;
+    QString piped;
+    QStringList further;
+
+    bool isPiped() const
+    {
+        return modifier == QLatin1String("stdin") || modifier == QLatin1String("pipe");
+    }
+    int count() const { return further.size(); }
+    const QString &p(int index) const { return further.at(index); }
+};
+
+QString takeLowered(QStringList &arguments)
+{
+    return arguments.isEmpty() ? QString() : arguments.takeFirst().toLower();
+}
+
+QString mappedModifier(QString modifier)
+{
+    if (modifier == QLatin1String("--ids"))
+        modifier = QStringLiteral("keys");
+    else if (modifier == QLatin1String("--names"))
+        modifier = QStringLiteral("values");
+    return modifier.remove(QStringLiteral("--"));
+}
+
+QString readStandardInput()
+{
+    QTextStream in(stdin, QIODevice::ReadOnly);
+    return in.readAll();
+}
+
+CommandLine splitCommandLine(QStringList arguments)
+{
+    CommandLine line;
+    if (!arguments.isEmpty())
+        arguments.removeFirst();
+    if (!arguments.isEmpty())
+        line.word = arguments.takeFirst();
+    line.first = takeLowered(arguments);
+    if (line.first.startsWith(QLatin1String("--"))) {
+        line.modifier = mappedModifier(line.first);
+        line.first = takeLowered(arguments);
+    }
+    if (line.isPiped())
+        line.piped = readStandardInput();
+    line.further = arguments;
+    return line;
+}
+
+CommandResult wrongCount(const CommandLine &line)
+{
+    return {1, QStringLiteral("Wrong params count: %1 / %2")
+                   .arg(line.count())
+                   .arg(line.further.join(QLatin1Char(' ')))};
+}
+
+constexpr OutFormat text = OutFormat::Text;
+
+CommandResult runHelp(const CommandLine &)
+{
+    printHelp();
+    return {0, QString()};
+}
+
+using ByTemplate = CommandResult (*)(const QString &, const QString &, OutFormat);
+using ByDocument = CommandResult (*)(const QString &, const QString &, const QString &, OutFormat);
+
+// A documentation field named by its template alone (one further argument) or
+// by template and document (two).
+CommandResult byTemplateOrDocument(const CommandLine &line, ByTemplate byTemplate,
+                                   ByDocument byDocument)
+{
+    switch (line.count()) {
+    case 1:
+        return byTemplate(line.first, line.p(0), text);
+    case 2:
+        return byDocument(line.first, line.p(0), line.p(1), text);
+    default:
+        return wrongCount(line);
+    }
+}
+
+CommandResult runGet(const CommandLine &line)
+{
+    if (line.count() == 0)
+        return ipcGetCF(line.first, text);
+    return byTemplateOrDocument(line, ipcIGetByTemplateNameCF, ipcIGetByDocumentNameCF);
+}
+
+CommandResult runSet(const CommandLine &line)
+{
+    const QString value = line.isPiped() ? line.piped : line.further.join(QLatin1Char(' '));
+    return ipcSetCF(line.first, value, text);
+}
+
+CommandResult runClear(const CommandLine &line)
+{
+    return ipcClearCF(line.first, text);
+}
+
+CommandResult runOptions(const CommandLine &line)
+{
+    return ipcOptionsCF(line.first, text);
+}
+
+// A piped value is left off the command line; with it appended, both forms
+// count the same.
+CommandResult runOrgSet(const CommandLine &line)
+{
+    QStringList values = line.further;
+    if (line.isPiped())
+        values << line.piped;
+    switch (values.size()) {
+    case 2:
+        return ipcISetByTemplateNameCF(line.first, values.at(0), values.at(1), text);
+    case 3:
+        return ipcISetByDocumentNameCF(line.first, values.at(0), values.at(1), values.at(2), text);
+    default:
+        return wrongCount(line);
+    }
+}
+
+CommandResult runOrgClear(const CommandLine &line)
+{
+    return byTemplateOrDocument(line, ipcIClearByTemplateNameCF, ipcIClearByDocumentNameCF);
+}
+
+CommandResult runOrgOptions(const CommandLine &line)
+{
+    return byTemplateOrDocument(line, ipcIOptionsByTemplateNameCF, ipcIOptionsByDocumentNameCF);
+}
+
+CommandResult runTemplates(const CommandLine &line)
+{
+    return ipcTemplatesCF(text, line.modifier);
+}
+
+CommandResult runDocuments(const CommandLine &line)
+{
+    return ipcDocumentsCF(line.first, text, line.modifier);
+}
+
+CommandResult runTagGet(const CommandLine &)
+{
+    return ipcTagGet(text);
+}
+
+CommandResult runTagOptions(const CommandLine &)
+{
+    return ipcTagGetAll(text);
+}
+
+CommandResult runTagSet(const CommandLine &line)
+{
+    return ipcTagSet(line.first, text);
+}
+
+CommandResult runTagClear(const CommandLine &line)
+{
+    return ipcTagClear(line.first, text);
+}
+
+enum class First { Optional, Required };
+
+struct Verb {
+    const char *word;
+    First first;
+    CommandResult (*run)(const CommandLine &);
+};
+
+// Searched in this order; a command that needs a first argument and has none
+// is undefined.
+const Verb verbs[] = {
+    {"help", First::Optional, runHelp},
+    {"get", First::Required, runGet},
+    {"set", First::Required, runSet},
+    {"clear", First::Required, runClear},
+    {"options", First::Optional, runOptions},
+    {"org-set", First::Required, runOrgSet},
+    {"org-clear", First::Required, runOrgClear},
+    {"org-options", First::Optional, runOrgOptions},
+    {"templates", First::Optional, runTemplates},
+    {"documents", First::Optional, runDocuments},
+    {"tag-get", First::Optional, runTagGet},
+    {"tag-options", First::Optional, runTagOptions},
+    {"tag-set", First::Optional, runTagSet},
+    {"tag-clear", First::Optional, runTagClear},
+};
+
+} // namespace
+
+CommandResult parseCLIArgumentsAndSTDIN(QStringList args)
+{
+    const CommandLine line = splitCommandLine(args);
+    for (const Verb &verb : verbs) {
+        if (line.word != QLatin1String(verb.word))
+            continue;
+        if (verb.first == First::Required && line.first.isEmpty())
+            break;
+        return verb.run(line);
+    }
+    return {-1, QString()};
+}
+
+} // namespace CFAdaptor
