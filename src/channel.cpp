@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -113,6 +114,9 @@ QString jsonWithoutToken(const CFOperation &reply)
 
 QString openTrustedChannel(QLocalSocket &socket)
 {
+    // A write to an agent that has gone away must fail as a value, never
+    // end the tool by a signal, whatever the socket layer does about it.
+    std::signal(SIGPIPE, SIG_IGN);
     QString refusal;
     for (const char *name : agentSocketNames) {
         const QString serverName = QString::fromLatin1(name);

@@ -1,0 +1,328 @@
+// The channel to the agent: which socket names serve, how replies are
+// collected, and what happens when the peer misbehaves or is not trusted.
+
+#include "agentcase.h"
+
+#include <QElapsedTimer>
+#include <QLocalSocket>
+#include <QtTest>
+
+#include <csignal>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace AgentCase;
+using CFAdaptor::CommandResult;
+using CFAdaptor::OutFormat;
+using TestSupport::reply;
+
+namespace {
+
+const QString unparsed = QStringLiteral("Unable to parse operation type");
+
+QJsonObject textField(const QString &name, const QString &value)
+{
+    return QJsonObject{{"attributeName", name}, {"attributeType", "TEXT"}, {"value", value}};
+}
+
+QJsonObject getReply(const QString &value = QStringLiteral("42 GB"))
+{
+    return reply("get", {{"fields", QJsonArray{textField("disk", value)}}});
+}
+
+QJsonObject answer(const QJsonObject &reply)
+{
+    return QJsonObject{{"reply", reply}};
+}
+
+Command getDisk()
+{
+    return [] { return CFAdaptor::ipcGetCF(QStringLiteral("disk"), OutFormat::Text); };
+}
+
+// A peer in a child process that answers one request and then stops
+// reading (shutdown of its read side): the client still sees an open
+// connection, and its next write meets EPIPE.
+class DeafPeer {
+public:
+    explicit DeafPeer(const QByteArray &reply) : reply_(reply) {}
+    ~DeafPeer() { stop(); }
+    bool start()
+    {
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        qstrncpy(address.sun_path, "/tmp/cfipc0", sizeof address.sun_path);
+        ::unlink(address.sun_path);
+        if (listener_ < 0 ||
+            ::bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 1) != 0)
+            return false;
+        child_ = ::fork();
+        if (child_ == 0)
+            serve();
+        return child_ > 0;
+    }
+    void stop()
+    {
+        if (listener_ >= 0)
+            ::close(listener_);
+        listener_ = -1;
+        if (child_ > 0)
+            ::waitpid(child_, nullptr, 0);
+        child_ = -1;
+        ::unlink("/tmp/cfipc0");
+    }
+
+private:
+    [[noreturn]] void serve()
+    {
+        const int connection = ::accept(listener_, nullptr, nullptr);
+        readOneObject(connection);
+        [[maybe_unused]] auto written = ::write(connection, reply_.constData(), reply_.size());
+        ::shutdown(connection, SHUT_RD);
+        pollfd wait = {connection, POLLRDHUP, 0};
+        ::poll(&wait, 1, 5000); // until the client hangs up
+        ::_exit(0);
+    }
+    static void readOneObject(int connection)
+    {
+        int depth = 0;
+        char byte = 0;
+        while (::read(connection, &byte, 1) == 1) {
+            depth += byte == '{' ? 1 : byte == '}' ? -1 : 0;
+            if (depth == 0 && byte == '}')
+                return;
+        }
+    }
+    QByteArray reply_;
+    int listener_ = -1;
+    pid_t child_ = -1;
+};
+
+QString socketErrorWithoutAgent()
+{
+    QLocalSocket socket;
+    socket.connectToServer(QStringLiteral("/tmp/cfipc_nonroot0"));
+    socket.waitForConnected(100);
+    return socket.errorString();
+}
+
+} // namespace
+
+class tst_Channel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void serverName();
+    void onlySecondNameServed();
+    void noAgent();
+    void replyShapes_data();
+    void replyShapes();
+    void peerClosesBetweenExchanges_data();
+    void peerClosesBetweenExchanges();
+    void writeToDeafPeer();
+    void untrustedPeer_data();
+    void untrustedPeer();
+    void silentAgent();
+};
+
+void tst_Channel::init()
+{
+    if (!TestSupport::inPrivateTmp())
+        QSKIP("needs a private /tmp (run through ctest)");
+    qputenv("KORVEX_SECURE_CHAIN_TOKEN", "tok");
+}
+
+void tst_Channel::serverName()
+{
+    QCOMPARE(CFAdaptor::ipcServerName(), QStringLiteral("/tmp/cfipc0"));
+}
+
+void tst_Channel::onlySecondNameServed()
+{
+    const Run run = runAgainstAgent(getDisk(), {answer(getReply())}, {"/tmp/cfipc_nonroot0"});
+    QCOMPARE(run.result.code, 0);
+    QCOMPARE(run.result.text, QStringLiteral("42 GB"));
+    QCOMPARE(run.requests, QList<QByteArray>{fieldRequest("get", "disk")});
+    QCOMPARE(run.messages, QStringList());
+}
+
+void tst_Channel::noAgent()
+{
+    MessageCatcher catcher;
+    MessageCatcher::messages().clear();
+    const CommandResult result = getDisk()();
+    const QString socketError = socketErrorWithoutAgent();
+    QVERIFY(!socketError.isEmpty());
+    QCOMPARE(result.code, 1);
+    QCOMPARE(result.text, "Unable to establish IPC to the agent: " + socketError);
+    QCOMPARE(MessageCatcher::messages(), QStringList());
+}
+
+void tst_Channel::replyShapes_data()
+{
+    QTest::addColumn<QJsonObject>("step");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+
+    const QString whole = QString::fromUtf8(compact(getReply()));
+    const int half = whole.size() / 2;
+    QTest::newRow("pieces joined")
+        << QJsonObject{{"pieces", QJsonArray{whole.left(half), whole.mid(half)}}, {"pauseMs", 300}}
+        << 0 << "42 GB";
+    QTest::newRow("trailing line feed") << QJsonObject{{"raw", whole + "\n"}} << 0 << "42 GB";
+    QTest::newRow("array") << QJsonObject{{"reply", QJsonArray{getReply()}}} << 1 << unparsed;
+    QTest::newRow("closed before a reply") << QJsonObject{{"close", true}} << 1 << unparsed;
+    QTest::newRow("closed after half a reply")
+        << QJsonObject{{"raw", whole.left(half)}, {"close", true}} << 1 << unparsed;
+    QByteArray invalid = compact(getReply("a#b"));
+    invalid.replace('#', '\xff');
+    QTest::newRow("invalid UTF-8")
+        << QJsonObject{{"rawBase64", QString::fromLatin1(invalid.toBase64())}} << 0
+        << QStringLiteral("a\uFFFDb");
+    QTest::newRow("non-ASCII") << answer(getReply("Größe ✓")) << 0 << QStringLiteral("Größe ✓");
+}
+
+// None of these may wait out the reply loop: a closed peer ends it at once.
+void tst_Channel::replyShapes()
+{
+    QFETCH(QJsonObject, step);
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QElapsedTimer timer;
+    timer.start();
+    const Run run = runAgainstAgent(getDisk(), {step});
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(run.result.text, text);
+    QCOMPARE(run.result.code, code);
+    QCOMPARE(run.requests.size(), 1);
+    QCOMPARE(run.messages, QStringList());
+}
+
+void tst_Channel::peerClosesBetweenExchanges_data()
+{
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<QJsonObject>("internalReply");
+
+    const QJsonObject field{{"attributeName", "disk"},
+                            {"attributeType", "TEXT"},
+                            {"attributeDefinitionScope", QJsonArray{"NODE"}}};
+    QTest::newRow("set") << Command([] {
+        return CFAdaptor::ipcSetCF("disk", "new", OutFormat::Text);
+    }) << reply("getinternal", {{"fields", QJsonArray{field}}});
+    QTest::newRow("tag-set") << Command([] { return CFAdaptor::ipcTagSet("vip", OutFormat::Text); })
+                             << reply("tag-getlist-available-internal",
+                                      {{"cfTags",
+                                        QJsonArray{QJsonObject{{"id", 3}, {"name", "vip"}}}}});
+}
+
+// The agent answers the internal read and hangs up; the write then meets a
+// closed peer. That must end the command with its failure, not kill the tool.
+void tst_Channel::peerClosesBetweenExchanges()
+{
+    QFETCH(Command, command);
+    QFETCH(QJsonObject, internalReply);
+    const auto previous = std::signal(SIGPIPE, SIG_DFL);
+    QElapsedTimer timer;
+    timer.start();
+    const Run run =
+        runAgainstAgent(command, {QJsonObject{{"reply", internalReply}, {"close", true}}});
+    std::signal(SIGPIPE, previous);
+    QVERIFY(timer.elapsed() < 5000);
+    QCOMPARE(run.result.code, 1);
+    QCOMPARE(run.result.text, unparsed);
+    QCOMPARE(run.requests.size(), 1);
+    QCOMPARE(run.messages, QStringList());
+}
+
+// The write of a tag assignment goes to a peer that no longer reads: the
+// command fails as a value and the process lives, with SIGPIPE at its default.
+void tst_Channel::writeToDeafPeer()
+{
+    const QJsonObject tags{{"cfTags", QJsonArray{QJsonObject{{"id", 3}, {"name", "vip"}}}}};
+    DeafPeer peer(compact(reply("tag-getlist-available-internal", tags)));
+    QVERIFY(peer.start());
+    const auto previous = std::signal(SIGPIPE, SIG_DFL);
+    MessageCatcher catcher;
+    MessageCatcher::messages().clear();
+    QElapsedTimer timer;
+    timer.start();
+    const CommandResult result = CFAdaptor::ipcTagSet("vip", OutFormat::Text);
+    const QStringList messages = MessageCatcher::messages();
+    std::signal(SIGPIPE, previous);
+    peer.stop();
+    QVERIFY(timer.elapsed() < 5000);
+    QCOMPARE(result.code, 1);
+    QCOMPARE(result.text, unparsed);
+    QCOMPARE(messages, QStringList());
+}
+
+void tst_Channel::untrustedPeer_data()
+{
+    QTest::addColumn<QStringList>("untrustedSockets");
+    QTest::addColumn<QStringList>("trustedSockets");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("both names untrusted")
+        << QStringList{"/tmp/cfipc0", "/tmp/cfipc_nonroot0"} << QStringList()
+        << "Unable to establish IPC to the agent: agent socket /tmp/cfipc_nonroot0 belongs to "
+           "untrusted user %1";
+    QTest::newRow("first untrusted, second absent")
+        << QStringList{"/tmp/cfipc0"} << QStringList()
+        << "Unable to establish IPC to the agent: agent socket /tmp/cfipc0 belongs to "
+           "untrusted user %1";
+    QTest::newRow("first untrusted, second trusted")
+        << QStringList{"/tmp/cfipc0"} << QStringList{"/tmp/cfipc_nonroot0"} << "42 GB";
+}
+
+void tst_Channel::untrustedPeer()
+{
+    QFETCH(QStringList, untrustedSockets);
+    QFETCH(QStringList, trustedSockets);
+    QFETCH(QString, text);
+    if (geteuid() != 0)
+        QSKIP("running the agent as another user needs root");
+    const passwd *nobody = getpwnam("nobody");
+    QVERIFY(nobody);
+    TestSupport::TestAgent untrusted({answer(getReply("from nobody"))}, untrustedSockets);
+    untrusted.setRunAsUser("nobody");
+    QVERIFY(untrusted.start());
+    Run run;
+    if (trustedSockets.isEmpty()) {
+        MessageCatcher catcher;
+        MessageCatcher::messages().clear();
+        run.result = getDisk()();
+        run.messages = MessageCatcher::messages();
+    } else {
+        run = runAgainstAgent(getDisk(), {answer(getReply())}, trustedSockets);
+        QCOMPARE(run.requests.size(), 1);
+    }
+    untrusted.stop();
+    QCOMPARE(run.result.text, text.contains("%1") ? text.arg(nobody->pw_uid) : text);
+    QCOMPARE(run.result.code, trustedSockets.isEmpty() ? 1 : 0);
+    QCOMPARE(untrusted.requests(), QList<QByteArray>());
+    QCOMPARE(run.messages, QStringList());
+}
+
+// The one case that waits out all 50 waits of the reply loop.
+void tst_Channel::silentAgent()
+{
+    QElapsedTimer timer;
+    timer.start();
+    const Run run = runAgainstAgent(getDisk(), {QJsonObject{{"silent", true}}});
+    QVERIFY2(timer.elapsed() >= 24000 && timer.elapsed() < 40000,
+             qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(run.result.code, 1);
+    QCOMPARE(run.result.text, unparsed);
+    QCOMPARE(run.requests.size(), 1);
+    QCOMPARE(run.messages, QStringList());
+}
+
+QTEST_GUILESS_MAIN(tst_Channel)
+#include "tst_channel.moc"
