@@ -105,7 +105,9 @@ private:
     bool loop_;
     int next_ = 0;
     int connections_ = 0;
-    QJsonArray log_;
+    // The log's compact JSON without its closing bracket: serialising only the
+    // new entry keeps a long --loop run from slowing down request by request.
+    QByteArray logText_ = "[";
     std::vector<std::unique_ptr<QLocalServer>> servers_;
     QStringList paths_;
 };
@@ -237,13 +239,15 @@ void Agent::finish(const ConnectionPtr &c, bool close)
 
 void Agent::logRequest(int connection, const QByteArray &bytes)
 {
-    log_.append(QJsonObject{{"connection", connection},
+    const QJsonObject entry{{"connection", connection},
                             {"base64", QString::fromLatin1(bytes.toBase64())},
-                            {"text", QString::fromUtf8(bytes)}});
+                            {"text", QString::fromUtf8(bytes)}};
+    if (logText_.size() > 1)
+        logText_ += ',';
+    logText_ += QJsonDocument(entry).toJson(QJsonDocument::Compact);
     // Written to a new file and renamed, so a reader never sees half a log.
     QSaveFile file(logPath_);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(QJsonDocument(log_).toJson(QJsonDocument::Compact)) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(logText_ + ']') < 0 || !file.commit())
         complain("cannot write the log " + logPath_ + ": " + file.errorString());
 }
 
