@@ -102,7 +102,7 @@ def check_run(command, stdin_path=None, expect=0):
 rows = []
 
 
-def measure(name, command, steps=None, runs=100, stdin_path=None, expect=0, memory_runs=10):
+def measure(name, command, steps=None, runs=300, stdin_path=None, expect=0, memory_runs=10):
     """One figure: median wall time (hyperfine) and median peak memory."""
     timed = command
     if stdin_path:
