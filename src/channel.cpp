@@ -60,6 +60,19 @@ const CFAttribute *firstAttribute(const CFOperation &reply, FieldList list)
     return reply.cdFields.isEmpty() ? nullptr : &reply.cdFields.first().attribute;
 }
 
+// The tests every read and write makes first: the agent's result, then that
+// the field exists; on success `first` is the field the command works on.
+std::optional<CommandResult> replyAndFieldChecks(const CFOperation &reply, FieldList list,
+                                                 const CFAttribute *&first)
+{
+    if (reply.res != 0)
+        return CommandResult{1, reply.errorText};
+    first = firstAttribute(reply, list);
+    if (!first)
+        return CommandResult{1, QStringLiteral("Undefined field")};
+    return {};
+}
+
 std::optional<CommandResult> applyChange(CFAttribute &attribute, const FieldChange &change)
 {
     if (change.clear) {
@@ -191,11 +204,9 @@ CFOperation exchangeRequest(QLocalSocket &socket, QTextStream &stream, const CFO
 
 std::optional<CommandResult> readChecks(const CFOperation &reply, FieldList list)
 {
-    if (reply.res != 0)
-        return CommandResult{1, reply.errorText};
-    const CFAttribute *first = firstAttribute(reply, list);
-    if (!first)
-        return CommandResult{1, QStringLiteral("Undefined field")};
+    const CFAttribute *first = nullptr;
+    if (auto failure = replyAndFieldChecks(reply, list, first))
+        return failure;
     if (first->scriptPermission == QLatin1String("WRITE_ONLY"))
         return CommandResult{1, QStringLiteral("Unable to read write-only attribute")};
     return {};
@@ -204,11 +215,9 @@ std::optional<CommandResult> readChecks(const CFOperation &reply, FieldList list
 std::optional<CommandResult> writeChecks(const CFOperation &reply, FieldList list,
                                          bool needsDeviceScope)
 {
-    if (reply.res != 0)
-        return CommandResult{1, reply.errorText};
-    const CFAttribute *first = firstAttribute(reply, list);
-    if (!first)
-        return CommandResult{1, QStringLiteral("Undefined field")};
+    const CFAttribute *first = nullptr;
+    if (auto failure = replyAndFieldChecks(reply, list, first))
+        return failure;
     if (first->scriptPermission == QLatin1String("READ_ONLY"))
         return CommandResult{1, QStringLiteral("Unable to update read-only attribute")};
     if (needsDeviceScope && !first->hasNodeDefinitionScope()) {

@@ -42,6 +42,7 @@ private:
 struct Run {
     CFAdaptor::CommandResult result;
     QList<QByteArray> requests;
+    QList<int> connections;
     QStringList messages;
 };
 
@@ -81,6 +82,7 @@ inline Run runAgainstAgent(const Command &command, const QJsonArray &steps,
     agent.stop();
     for (const QByteArray &request : agent.requests())
         run.requests << normaliseTimes(request, from, to);
+    run.connections = agent.requestConnections();
     return run;
 }
 
