@@ -73,6 +73,20 @@ QJsonObject named(const QString &name)
     return {{"attributeName", name}};
 }
 
+// A write of the device field "motd": the internal read names it, the write
+// carries the value.
+QJsonArray setScript()
+{
+    return steps({fieldsReply("getinternal", {textField("motd", "old")}),
+                  fieldsReply("set", {textField("motd")})});
+}
+
+QJsonArray setRequests(const QString &value)
+{
+    return {fieldRequest("getinternal", named("motd")),
+            fieldRequest("set", {{"attributeName", "motd"}, {"value", value}})};
+}
+
 QJsonObject docRequest(const QString &cmd, const QString &attribute, const QString &document,
                        const QJsonObject &templ, const QJsonObject &extra = {})
 {
@@ -137,6 +151,8 @@ private slots:
     void dispatch() { verifyRun(); }
     void modifiers_data();
     void modifiers() { verifyRun(); }
+    void encodings_data();
+    void encodings() { verifyRun(); }
 
     void wrongCount_data();
     void wrongCount();
@@ -215,21 +231,15 @@ void tst_CommandLine::dispatch_data()
         << QJsonArray{docRequest("docs-getbyname", "Owner", "Q1 Report", byIdAndName("finance"))}
         << 0 << QByteArray("Ann\n") << QByteArray();
 
-    const QJsonArray setScript = steps({fieldsReply("getinternal", {textField("motd", "old")}),
-                                        fieldsReply("set", {textField("motd")})});
-    auto setRequests = [](const QString &value) {
-        return QJsonArray{fieldRequest("getinternal", named("motd")),
-                          fieldRequest("set", {{"attributeName", "motd"}, {"value", value}})};
-    };
     QTest::newRow("set: piped, further arguments ignored")
         << QStringList{"set", "--stdin", "MOTD", "ignored", "words"}
-        << QByteArray("  Line one\n\nLine two\n\n") << setScript
+        << QByteArray("  Line one\n\nLine two\n\n") << setScript()
         << setRequests("Line one\n\nLine two") << 0 << emptyLine << QByteArray();
     QTest::newRow("set: arguments joined with single blanks")
-        << QStringList{"set", "MOTD", "Two", "words", "and  spaces"} << none << setScript
+        << QStringList{"set", "MOTD", "Two", "words", "and  spaces"} << none << setScript()
         << setRequests("Two words and  spaces") << 0 << emptyLine << QByteArray();
     QTest::newRow("set: no value is the empty value")
-        << QStringList{"set", "motd"} << none << setScript << setRequests("") << 0 << emptyLine
+        << QStringList{"set", "motd"} << none << setScript() << setRequests("") << 0 << emptyLine
         << QByteArray();
 
     QTest::newRow("clear: further arguments ignored")
@@ -395,29 +405,51 @@ void tst_CommandLine::modifiers_data()
         << QJsonArray{fieldRequest("get", named("cpu"))} << 0 << QByteArray("x86\n")
         << QByteArray();
 
-    const QJsonArray setScript = steps({fieldsReply("getinternal", {textField("motd", "old")}),
-                                        fieldsReply("set", {textField("motd")})});
-    auto setRequests = [](const QString &value) {
-        return QJsonArray{fieldRequest("getinternal", named("motd")),
-                          fieldRequest("set", {{"attributeName", "motd"}, {"value", value}})};
-    };
     QTest::newRow("set --STDIN") << QStringList{"set", "--STDIN", "motd"} << QByteArray("piped\n")
-                                 << setScript << setRequests("piped") << 0 << QByteArray("\n")
+                                 << setScript() << setRequests("piped") << 0 << QByteArray("\n")
                                  << QByteArray();
     QTest::newRow("set --PiPe") << QStringList{"set", "--PiPe", "motd", "typed"}
-                                << QByteArray("piped\n") << setScript << setRequests("piped") << 0
+                                << QByteArray("piped\n") << setScript() << setRequests("piped") << 0
                                 << QByteArray("\n") << QByteArray();
     QTest::newRow("set: later --stdin is a word of the value")
-        << QStringList{"set", "motd", "--stdin"} << none << setScript << setRequests("--stdin") << 0
-        << QByteArray("\n") << QByteArray();
+        << QStringList{"set", "motd", "--stdin"} << none << setScript() << setRequests("--stdin")
+        << 0 << QByteArray("\n") << QByteArray();
     QTest::newRow("set: --direct-out between the words")
         << QStringList{"--direct-out", "set", "motd", "a", "--direct-out", "b", "--direct-out"}
-        << none << setScript << setRequests("a b") << 0 << QByteArray("\n") << QByteArray();
+        << none << setScript() << setRequests("a b") << 0 << QByteArray("\n") << QByteArray();
     QTest::newRow("get: --direct-out before the name")
         << QStringList{"get", "--direct-out", "CPU"} << none
         << steps({fieldsReply("get", {textField("cpu", "x86")})})
         << QJsonArray{fieldRequest("get", named("cpu"))} << 0 << QByteArray("x86\n")
         << QByteArray();
+}
+
+// Arguments and standard input are decoded with the locale's codec (UTF-8
+// here) and reach the agent as UTF-8.
+void tst_CommandLine::encodings_data()
+{
+    addRunColumns();
+    const QString greeting = QString::fromUtf8("Gr\xc3\xbc\xc3\x9f"
+                                               "e \xe2\x82\xac \xf0\x9f\x99\x82");
+    QTest::newRow("typed value") << QStringList{"set", "motd", greeting} << QByteArray()
+                                 << setScript() << setRequests(greeting) << 0 << QByteArray("\n")
+                                 << QByteArray();
+    QTest::newRow("piped value") << QStringList{"set", "--stdin", "motd"}
+                                 << (greeting.toUtf8() + "\n") << setScript()
+                                 << setRequests(greeting) << 0 << QByteArray("\n") << QByteArray();
+    QTest::newRow("piped value with a byte-order mark")
+        << QStringList{"set", "--stdin", "motd"} << ("\xef\xbb\xbf" + greeting.toUtf8())
+        << setScript() << setRequests(greeting) << 0 << QByteArray("\n") << QByteArray();
+    QTest::newRow("name lower-cased beyond ASCII")
+        << QStringList{"get", QString::fromUtf8("\xc3\x9c"
+                                                "BER")}
+        << QByteArray()
+        << steps({fieldsReply("get", {textField(QString::fromUtf8("\xc3\xbc"
+                                                                  "ber"),
+                                                greeting)})})
+        << QJsonArray{fieldRequest("get", named(QString::fromUtf8("\xc3\xbc"
+                                                                  "ber")))}
+        << 0 << (greeting.toUtf8() + "\n") << QByteArray();
 }
 
 void tst_CommandLine::verifyRefused(const QByteArray &expectedErr)
