@@ -123,6 +123,20 @@ QString jsonWithoutToken(const CFOperation &reply)
     return compactJson(object);
 }
 
+// A JSON document ends with "}" or "]" before any trailing white space; a
+// buffer that does not can never parse, so parsing it again is wasted work
+// that would make a large reply arriving in many reads cost quadratic time.
+bool mayBeCompleteJson(const QByteArray &buffer)
+{
+    for (int i = buffer.size() - 1; i >= 0; --i) {
+        const char c = buffer.at(i);
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            continue;
+        return c == '}' || c == ']';
+    }
+    return false;
+}
+
 } // namespace
 
 QString openTrustedChannel(QLocalSocket &socket)
@@ -159,7 +173,8 @@ QJsonObject readFullSocketResponseSync(QLocalSocket &socket, QTextStream &stream
     for (int waits = 0; status.error != QJsonParseError::NoError && waits < replyWaits; ++waits) {
         socket.waitForReadyRead(replyWaitMs);
         buffer += readAvailableText(socket, stream).toUtf8();
-        reply = QJsonDocument::fromJson(buffer, &status).object();
+        if (mayBeCompleteJson(buffer))
+            reply = QJsonDocument::fromJson(buffer, &status).object();
     }
     return reply;
 }
