@@ -35,15 +35,18 @@ def reply(cmd, **extra):
 class Agent:
     """The test agent, answering at once and restarting its script forever."""
 
-    def __init__(self, steps):
+    def __init__(self, steps, logged=False):
         self.dir = tempfile.mkdtemp(dir=WORK)
         script = os.path.join(self.dir, "script.json")
         with open(script, "w") as out:
             json.dump(steps, out)
         self.log = os.path.join(self.dir, "log.json")
         ready = os.path.join(self.dir, "ready")
-        self.process = subprocess.Popen([AGENT, "--script", script, "--log", self.log,
-                                         "--ready", ready, "--loop"])
+        # Timed agents keep no log, so that only the tool's own work is measured.
+        command = [AGENT, "--script", script, "--ready", ready, "--loop"]
+        if logged:
+            command[3:3] = ["--log", self.log]
+        self.process = subprocess.Popen(command)
         deadline = time.monotonic() + 10
         while not os.path.exists(ready):
             if self.process.poll() is not None or time.monotonic() > deadline:
@@ -122,7 +125,7 @@ def measure(name, command, steps=None, runs=300, stdin_path=None, expect=0, memo
 
 
 def captured_get_request():
-    with Agent([{"reply": reply("get", fields=[field("ann")])}]) as agent:
+    with Agent([{"reply": reply("get", fields=[field("ann")])}], logged=True) as agent:
         check_run([TOOL, "get", "owner"])
         request = agent.requests()[0]["text"]
     path = os.path.join(WORK, "get-request.json")

@@ -1,11 +1,11 @@
 // cf-test-agent: a scripted stand-in for the agent service, for tests only.
 //
-//   cf-test-agent --script <steps.json> --log <log.json> [--socket <path>]...
+//   cf-test-agent --script <steps.json> [--log <log.json>] [--socket <path>]...
 //                 [--ready <file>] [--loop]
 //
 // Each request on a connection ends where the bytes received so far parse as
-// one JSON object; it is logged, then answered with the next step of the
-// script. Steps are shared by all connections, in order.
+// one JSON object; it is logged (when --log is given), then answered with the
+// next step of the script. Steps are shared by all connections, in order.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -167,8 +167,12 @@ void Agent::received(const ConnectionPtr &c)
         return;
     }
     c->busy = true;
-    QTimer::singleShot(step.value("delayMs").toInt(), c->socket,
-                       [this, c, step] { answer(c, step); });
+    const int delayMs = step.value("delayMs").toInt();
+    if (delayMs <= 0) {
+        answer(c, step); // at once: a benchmark measures the tool, not a timer
+        return;
+    }
+    QTimer::singleShot(delayMs, c->socket, [this, c, step] { answer(c, step); });
 }
 
 bool Agent::nextStep(QJsonObject &step)
@@ -239,6 +243,8 @@ void Agent::finish(const ConnectionPtr &c, bool close)
 
 void Agent::logRequest(int connection, const QByteArray &bytes)
 {
+    if (logPath_.isEmpty())
+        return; // a benchmark's agent keeps no log
     const QJsonObject entry{{"connection", connection},
                             {"base64", QString::fromLatin1(bytes.toBase64())},
                             {"text", QString::fromUtf8(bytes)}};
@@ -281,8 +287,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption loop("loop", "Restart the script when it is exhausted.");
     parser.addOptions({script, log, socket, ready, loop});
     parser.process(app);
-    if (!parser.isSet(script) || !parser.isSet(log)) {
-        complain("--script and --log are required");
+    if (!parser.isSet(script)) {
+        complain("--script is required");
         return 2;
     }
     QJsonArray steps;
