@@ -2,6 +2,7 @@
 // shares: the request exchange, the checks, the two-step write and the output.
 #include "channel.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -35,13 +36,11 @@ QString untrustedPeerText(QLocalSocket &socket, const QString &name)
         .arg(credentials.uid);
 }
 
-// Everything the stream can deliver now, read only from a socket that is
-// open and has bytes, so that a closed connection is read without warnings.
-QString readAvailableText(QLocalSocket &socket, QTextStream &stream)
+// The stream is read only from a socket that is open and has bytes, so that
+// a closed connection is read without warnings.
+bool hasBytes(QLocalSocket &socket)
 {
-    if (!socket.isOpen() || socket.bytesAvailable() <= 0)
-        return {};
-    return stream.readAll();
+    return socket.isOpen() && socket.bytesAvailable() > 0;
 }
 
 CFAttribute &attributeOf(CFAttribute &field)
@@ -164,15 +163,28 @@ void createIPCChannel(QLocalSocket &socket)
     openTrustedChannel(socket);
 }
 
+// A large reply arrives in many reads, so only a wait that brings nothing
+// counts towards the 50 waits; the whole reply must still come within the
+// time those waits allow, so that an agent that trickles bytes cannot hold
+// the tool for ever.
 QJsonObject readFullSocketResponseSync(QLocalSocket &socket, QTextStream &stream)
 {
+    const qint64 replyTimeMs = qint64(replyWaits) * replyWaitMs;
     QByteArray buffer;
     QJsonParseError status;
     status.error = QJsonParseError::UnterminatedObject; // the first wait always runs
     QJsonObject reply;
-    for (int waits = 0; status.error != QJsonParseError::NoError && waits < replyWaits; ++waits) {
-        socket.waitForReadyRead(replyWaitMs);
-        buffer += readAvailableText(socket, stream).toUtf8();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int idleWaits = 0;
+    while (status.error != QJsonParseError::NoError && idleWaits < replyWaits &&
+           elapsed.elapsed() < replyTimeMs) {
+        socket.waitForReadyRead(int(qMin<qint64>(replyWaitMs, replyTimeMs - elapsed.elapsed())));
+        if (!hasBytes(socket)) {
+            ++idleWaits;
+            continue;
+        }
+        buffer += stream.readAll().toUtf8();
         if (mayBeCompleteJson(buffer))
             reply = QJsonDocument::fromJson(buffer, &status).object();
     }

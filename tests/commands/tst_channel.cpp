@@ -130,6 +130,7 @@ private slots:
     void untrustedPeer_data();
     void untrustedPeer();
     void silentAgent();
+    void tricklingAgent();
 };
 
 void tst_Channel::init()
@@ -187,6 +188,12 @@ void tst_Channel::replyShapes_data()
         << QJsonObject{{"rawBase64", QString::fromLatin1(invalid.toBase64())}} << 0
         << QStringLiteral("a\uFFFDb");
     QTest::newRow("non-ASCII") << answer(getReply("Größe ✓")) << 0 << QStringLiteral("Größe ✓");
+    // More reads than the 50 waits: a wait that brings bytes does not use one up.
+    QJsonArray manyPieces;
+    for (const QChar c : whole)
+        manyPieces.append(QString(c));
+    QTest::newRow("more pieces than waits")
+        << QJsonObject{{"pieces", manyPieces}, {"pauseMs", 10}} << 0 << "42 GB";
 }
 
 // None of these may wait out the reply loop: a closed peer ends it at once.
@@ -321,6 +328,23 @@ void tst_Channel::silentAgent()
     QCOMPARE(run.result.code, 1);
     QCOMPARE(run.result.text, unparsed);
     QCOMPARE(run.requests.size(), 1);
+    QCOMPARE(run.messages, QStringList());
+}
+
+// Bytes that keep coming, never making a whole reply, still end the loop
+// when the time of the 50 waits is spent.
+void tst_Channel::tricklingAgent()
+{
+    QJsonArray pieces;
+    for (int i = 0; i < 150; ++i)
+        pieces.append(QStringLiteral(" "));
+    QElapsedTimer timer;
+    timer.start();
+    const Run run = runAgainstAgent(getDisk(), {QJsonObject{{"pieces", pieces}, {"pauseMs", 200}}});
+    QVERIFY2(timer.elapsed() >= 24000 && timer.elapsed() < 29000,
+             qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(run.result.code, 1);
+    QCOMPARE(run.result.text, unparsed);
     QCOMPARE(run.messages, QStringList());
 }
 
