@@ -65,17 +65,28 @@ class Agent:
         self.process.wait()
 
 
-def hyperfine(command, runs, failing=False):
-    """Median wall time in ms of `command` (a list, run without a shell)."""
+def quoted(command):
+    return " ".join("'" + part.replace("'", "'\\''") + "'" for part in command)
+
+
+def hyperfine(command, runs, failing=False, rounds=5):
+    """Median wall times in ms of `command` and of the Qt floor, timed in
+    alternating rounds so that both see the same state of a busy machine."""
     export = os.path.join(WORK, "hyperfine.json")
-    quoted = " ".join("'" + part.replace("'", "'\\''") + "'" for part in command)
-    args = ["hyperfine", "-N", "--style", "none", "--warmup", str(max(2, runs // 10)),
-            "--runs", str(runs), "--export-json", export, quoted]
-    if failing:
-        args.insert(1, "-i")
-    subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
-    with open(export) as data:
-        return json.load(data)["results"][0]["median"] * 1000
+    per_round = max(2, runs // rounds)
+    times = {"command": [], "floor": []}
+    for _ in range(rounds):
+        args = ["hyperfine", "-N", "--style", "none", "--warmup", str(max(2, per_round // 10)),
+                "--runs", str(per_round), "--export-json", export, quoted([QT_FLOOR]),
+                quoted(command)]
+        if failing:
+            args.insert(1, "-i")
+        subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
+        with open(export) as data:
+            results = json.load(data)["results"]
+        times["floor"] += results[0]["times"]
+        times["command"] += results[1]["times"]
+    return (statistics.median(times["command"]) * 1000, statistics.median(times["floor"]) * 1000)
 
 
 def peak_memory(command, runs, stdin_path=None):
@@ -114,12 +125,12 @@ def measure(name, command, steps=None, runs=300, stdin_path=None, expect=0, memo
     agent = Agent(steps) if steps is not None else None
     try:
         check_run(command, stdin_path, expect)
-        wall = hyperfine(timed, runs, failing=expect != 0)
+        wall, floor_wall = hyperfine(timed, runs, failing=expect != 0)
         memory = peak_memory(command, memory_runs, stdin_path)
     finally:
         if agent:
             agent.__exit__()
-    rows.append((name, wall, memory))
+    rows.append((name, wall, floor_wall, memory))
     print("  %-34s %9.2f ms %9.1f MB" % (name, wall, memory / 1024), file=sys.stderr, flush=True)
     return wall, memory
 
@@ -173,20 +184,26 @@ def main():
 
 
 def report():
-    floor_wall, floor_memory = rows[0][1], rows[0][2]
+    floor_memory = rows[0][3]
+    print()
+    print("Each ratio is to the Qt floor's median timed alongside it, in alternating rounds.")
     print()
     print("| figure | median wall time | ratio to Qt floor | median peak memory | above Qt floor |")
     print("|---|---:|---:|---:|---:|")
-    for name, wall, memory in rows:
+    for name, wall, floor_wall, memory in rows:
         print("| %s | %.2f ms | %.2fx | %.1f MB | %+.1f MB |" % (
             name, wall, wall / floor_wall, memory / 1024, (memory - floor_memory) / 1024))
-    figures = {name: (wall, memory) for name, wall, memory in rows}
-    get = figures["korvexal-cli get"][0] / floor_wall
-    set_ = figures["korvexal-cli set (two exchanges)"][0] / floor_wall
+    figures = {name: (wall, floor_wall, memory) for name, wall, floor_wall, memory in rows}
+
+    def ratio(name):
+        return figures[name][0] / figures[name][1]
+
+    get = ratio("korvexal-cli get")
+    set_ = ratio("korvexal-cli set (two exchanges)")
     t = {size: figures["korvexal-cli get, %s reply" % size][0] for size in
          ["1 KB", "100 KB", "1 MB", "5 MB"]}
     growth = (t["5 MB"] - t["1 KB"]) / max(t["1 MB"] - t["1 KB"], 1e-9)
-    above = (figures["korvexal-cli get, 5 MB reply"][1] - floor_memory) * KB / (5 * MB)
+    above = (figures["korvexal-cli get, 5 MB reply"][2] - floor_memory) * KB / (5 * MB)
     print()
     print("targets:")
     print("- get within 1.10x the Qt floor: %.2fx, %s" % (get, verdict(get <= 1.10)))
