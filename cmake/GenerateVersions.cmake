@@ -25,8 +25,9 @@ if(NOT hash MATCHES "^[0-9a-f]+$")
     set(hash "0000000")
 endif()
 
+# A detached checkout answers "HEAD", which names no branch.
 cf_git(branch rev-parse --abbrev-ref HEAD)
-if(branch STREQUAL "")
+if(branch STREQUAL "" OR branch STREQUAL "HEAD")
     set(branch "unknown")
 endif()
 
