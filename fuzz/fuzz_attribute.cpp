@@ -5,6 +5,7 @@
 // typed text as UTF-8.
 
 #include "customfieldsadaptor.h"
+#include "support/attributetypes.h"
 
 #include <QJsonDocument>
 
@@ -14,30 +15,8 @@ using CFAdaptor::CFAttribute;
 
 namespace {
 
-const char *const typeNames[] = {"CHECKBOX",
-                                 "NUMERIC",
-                                 "DECIMAL",
-                                 "TEXT",
-                                 "TEXT_ENCRYPTED",
-                                 "EMAIL",
-                                 "URL",
-                                 "IP_ADDRESS",
-                                 "PHONE",
-                                 "TEXT_MULTILINE",
-                                 "MULTI_SELECT",
-                                 "NODE_MULTI_SELECT",
-                                 "CLIENT_MULTI_SELECT",
-                                 "CLIENT_LOCATION_MULTI_SELECT",
-                                 "DROPDOWN",
-                                 "NODE_DROPDOWN",
-                                 "CLIENT_DROPDOWN",
-                                 "CLIENT_LOCATION_DROPDOWN",
-                                 "DATE",
-                                 "DATE_TIME",
-                                 "TIME",
-                                 "ATTACHMENT",
-                                 "WYSIWYG"};
-constexpr size_t typeCount = sizeof typeNames / sizeof *typeNames;
+using TestSupport::attributeTypeCount;
+using TestSupport::attributeTypeNames;
 
 } // namespace
 
@@ -53,8 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     QJsonObject object = QJsonDocument::fromJson(definition).object();
     // Past the table the definition keeps whatever type it names itself.
-    if (data[0] < typeCount)
-        object.insert(QStringLiteral("attributeType"), QString::fromLatin1(typeNames[data[0]]));
+    if (data[0] < attributeTypeCount)
+        object.insert(QStringLiteral("attributeType"),
+                      QString::fromLatin1(attributeTypeNames[data[0]]));
     CFAttribute attribute = CFAttribute::fromJson(object);
     QString errorText;
     attribute.setValue(text, errorText);

@@ -1,4 +1,5 @@
 #include "customfieldsadaptor.h"
+#include "support/attributetypes.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -11,30 +12,12 @@ using CFAdaptor::CFAttribute;
 
 namespace {
 
-const char *const typeNames[] = {"CHECKBOX",
-                                 "NUMERIC",
-                                 "DECIMAL",
-                                 "TEXT",
-                                 "TEXT_ENCRYPTED",
-                                 "EMAIL",
-                                 "URL",
-                                 "IP_ADDRESS",
-                                 "PHONE",
-                                 "TEXT_MULTILINE",
-                                 "MULTI_SELECT",
-                                 "NODE_MULTI_SELECT",
-                                 "CLIENT_MULTI_SELECT",
-                                 "CLIENT_LOCATION_MULTI_SELECT",
-                                 "DROPDOWN",
-                                 "NODE_DROPDOWN",
-                                 "CLIENT_DROPDOWN",
-                                 "CLIENT_LOCATION_DROPDOWN",
-                                 "DATE",
-                                 "DATE_TIME",
-                                 "TIME",
-                                 "ATTACHMENT",
-                                 "WYSIWYG",
-                                 "UNKNOWN"};
+// Row names: the type strings, and UNKNOWN for the type that has none.
+const char *typeName(int type)
+{
+    return type < int(TestSupport::attributeTypeCount) ? TestSupport::attributeTypeNames[type]
+                                                       : "UNKNOWN";
+}
 
 // What an undefined (missing) value shows as, per type.
 const char *const undefinedTexts[] = {
@@ -85,8 +68,8 @@ void tst_Display::nullAndUndefined_data()
     QTest::addColumn<QJsonValue>("value");
     QTest::addColumn<QString>("expected");
     for (int type = CFAttribute::CHECKBOX; type <= CFAttribute::UNKNOWN; ++type) {
-        QTest::addRow("%s null", typeNames[type]) << type << QJsonValue() << QString();
-        QTest::addRow("%s undefined", typeNames[type])
+        QTest::addRow("%s null", typeName(type)) << type << QJsonValue() << QString();
+        QTest::addRow("%s undefined", typeName(type))
             << type << undefinedValue << QString::fromLatin1(undefinedTexts[type]);
     }
 }

@@ -1,6 +1,7 @@
 // The attribute record: its queries and its object read from and written back to the agent.
 #include "customfieldsadaptor.h"
 #include "records/jsonfixture.h"
+#include "support/attributetypes.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -170,31 +171,8 @@ void tst_RecordsAttribute::typeFromReader_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("typeString");
 
-    const char *const names[] = {"CHECKBOX",
-                                 "NUMERIC",
-                                 "DECIMAL",
-                                 "TEXT",
-                                 "TEXT_ENCRYPTED",
-                                 "EMAIL",
-                                 "URL",
-                                 "IP_ADDRESS",
-                                 "PHONE",
-                                 "TEXT_MULTILINE",
-                                 "MULTI_SELECT",
-                                 "NODE_MULTI_SELECT",
-                                 "CLIENT_MULTI_SELECT",
-                                 "CLIENT_LOCATION_MULTI_SELECT",
-                                 "DROPDOWN",
-                                 "NODE_DROPDOWN",
-                                 "CLIENT_DROPDOWN",
-                                 "CLIENT_LOCATION_DROPDOWN",
-                                 "DATE",
-                                 "DATE_TIME",
-                                 "TIME",
-                                 "ATTACHMENT",
-                                 "WYSIWYG"};
     int number = 0;
-    for (const char *name : names) {
+    for (const char *name : TestSupport::attributeTypeNames) {
         const QString text = QString::fromLatin1(name);
         QTest::newRow(name) << text << number++ << text.toLower();
     }
