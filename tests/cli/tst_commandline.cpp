@@ -241,6 +241,16 @@ void tst_CommandLine::dispatch_data()
     QTest::newRow("set: no value is the empty value")
         << QStringList{"set", "motd"} << none << setScript() << setRequests("") << 0 << emptyLine
         << QByteArray();
+    // A new request carries the environment's token; the write carries back
+    // the token of the agent's own internal reply.
+    QJsonObject internalReply = fieldsReply("getinternal", {textField("motd", "old")});
+    internalReply.insert("secureChainToken", "agent-token");
+    QTest::newRow("set: tokens from the environment, then from the agent")
+        << QStringList{"set", "motd", "hi"} << none
+        << steps({internalReply, fieldsReply("set", {textField("motd")})})
+        << QJsonArray{QJsonObject{{"cmd", "getinternal"}, {"secureChainToken", "cli-test-token"}},
+                      QJsonObject{{"cmd", "set"}, {"secureChainToken", "agent-token"}}}
+        << 0 << emptyLine << QByteArray();
 
     QTest::newRow("clear: further arguments ignored")
         << QStringList{"clear", "MOTD", "extra"} << none
