@@ -97,8 +97,8 @@ public:
     // Values: parse a typed text into the stored form, or refuse it.
     bool setValue(QString text, QString &errorText);
     // Filters: the field's advanced input filters; never changes the record.
-    bool checkValueForMatchAdvancedFilters(const QVariant &checked, QString &errorText,
-                                           bool isIPv4, bool isIPv6);
+    bool checkValueForMatchAdvancedFilters(const QVariant &checked, QString &errorText, bool isIPv4,
+                                           bool isIPv6);
 
     // Display text of values.
     static QString convertJsonValueToString(QJsonValue &json, Type attrType);
@@ -150,34 +150,34 @@ class CFOperation {
 public:
     // The numbers never travel; only the wire strings do.
     enum OperationType : int {
-        Get = 100,                          // "get"
-        GetInternal = 150,                  // "getinternal"
-        Set = 200,                          // "set"
-        Clear = 250,                        // "clear"
-        Options = 300,                      // "options"
-        GetAll = 400,                       // "getall"
-        Info = 450,                         // "info"
-        Templates = 500,                    // "templates"
-        Instances = 600,                    // "instances"
-        DocsGetByName = 700,                // "docs-getbyname"
-        DocsGetByNameInternal = 750,        // "docs-getbyname-internal"
-        DocsGetById = 800,                  // "docs-getbyid"
-        DocsGetAllById = 810,               // "docs-getallbyid"
-        DocsGetAllByName = 820,             // "docs-getallbyname"
-        DocsGetByTemplateName = 900,        // "docs-getbytemplatename"
+        Get = 100,                           // "get"
+        GetInternal = 150,                   // "getinternal"
+        Set = 200,                           // "set"
+        Clear = 250,                         // "clear"
+        Options = 300,                       // "options"
+        GetAll = 400,                        // "getall"
+        Info = 450,                          // "info"
+        Templates = 500,                     // "templates"
+        Instances = 600,                     // "instances"
+        DocsGetByName = 700,                 // "docs-getbyname"
+        DocsGetByNameInternal = 750,         // "docs-getbyname-internal"
+        DocsGetById = 800,                   // "docs-getbyid"
+        DocsGetAllById = 810,                // "docs-getallbyid"
+        DocsGetAllByName = 820,              // "docs-getallbyname"
+        DocsGetByTemplateName = 900,         // "docs-getbytemplatename"
         DocsGetByTemplateNameInternal = 950, // "docs-getbytemplatename-internal"
-        DocsSetByName = 1000,               // "docs-setbyname"
-        DocsClearByName = 1050,             // "docs-clearbyname"
-        DocsOptionsByName = 1075,           // "docs-optionsbyname"
-        DocsSetByTemplateName = 1100,       // "docs-setbytemplatename"
-        DocsClearByTemplateName = 1150,     // "docs-clearbytemplatename"
-        DocsOptionsByTemplateName = 1175,   // "docs-optionsbytemplatename"
-        TagGetListAssigned = 2000,          // "tag-getlist-assigned"
-        TagGetListAssignedInternal = 2025,  // "tag-getlist-assigned-internal"
-        TagGetListAvailable = 2050,         // "tag-getlist-available"
-        TagGetListAvailableInternal = 2075, // "tag-getlist-available-internal"
-        TagSet = 2100,                      // "tag-set"
-        TagClear = 2200                     // "tag-clear"
+        DocsSetByName = 1000,                // "docs-setbyname"
+        DocsClearByName = 1050,              // "docs-clearbyname"
+        DocsOptionsByName = 1075,            // "docs-optionsbyname"
+        DocsSetByTemplateName = 1100,        // "docs-setbytemplatename"
+        DocsClearByTemplateName = 1150,      // "docs-clearbytemplatename"
+        DocsOptionsByTemplateName = 1175,    // "docs-optionsbytemplatename"
+        TagGetListAssigned = 2000,           // "tag-getlist-assigned"
+        TagGetListAssignedInternal = 2025,   // "tag-getlist-assigned-internal"
+        TagGetListAvailable = 2050,          // "tag-getlist-available"
+        TagGetListAvailableInternal = 2075,  // "tag-getlist-available-internal"
+        TagSet = 2100,                       // "tag-set"
+        TagClear = 2200                      // "tag-clear"
     };
 
     OperationType cmd;
