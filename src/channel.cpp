@@ -122,18 +122,13 @@ QString jsonWithoutToken(const CFOperation &reply)
     return compactJson(object);
 }
 
-// A JSON document ends with "}" or "]" before any trailing white space; a
-// buffer that does not can never parse, so parsing it again is wasted work
-// that would make a large reply arriving in many reads cost quadratic time.
-bool mayBeCompleteJson(const QByteArray &buffer)
+// The byte-order mark the JSON parser skips at the very start of a buffer.
+const char byteOrderMark[] = "\xEF\xBB\xBF";
+const int byteOrderMarkSize = 3;
+
+bool isJsonSpace(char c)
 {
-    for (int i = buffer.size() - 1; i >= 0; --i) {
-        const char c = buffer.at(i);
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
-            continue;
-        return c == '}' || c == ']';
-    }
-    return false;
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
 } // namespace
@@ -144,18 +139,24 @@ QString openTrustedChannel(QLocalSocket &socket)
     // end the tool by a signal, whatever the socket layer does about it.
     std::signal(SIGPIPE, SIG_IGN);
     QString refusal;
+    QString lastError;
     for (const char *name : agentSocketNames) {
         const QString serverName = QString::fromLatin1(name);
         socket.connectToServer(serverName, QIODevice::ReadWrite);
+        // A listener that never accepts leaves the connect pending; it must
+        // not keep the next name from being tried.
         socket.waitForConnected(connectWaitMs);
-        if (!socket.isOpen())
+        if (socket.state() != QLocalSocket::ConnectedState) {
+            lastError = socket.errorString();
+            socket.abort();
             continue;
+        }
         refusal = untrustedPeerText(socket, serverName);
         if (refusal.isEmpty())
             return {};
         socket.abort();
     }
-    return refusal.isEmpty() ? socket.errorString() : refusal;
+    return refusal.isEmpty() ? lastError : refusal;
 }
 
 void createIPCChannel(QLocalSocket &socket)
@@ -163,32 +164,88 @@ void createIPCChannel(QLocalSocket &socket)
     openTrustedChannel(socket);
 }
 
+ReplyBuffer::State ReplyBuffer::append(const QByteArray &bytes)
+{
+    received_ += bytes.size();
+    if (received_ > maxBytes)
+        return state_ = State::TooLarge;
+    if (state_ != State::Incomplete)
+        return state_; // a refused reply is drained, never kept
+    buffer_ += bytes;
+    return state_ = scan();
+}
+
+// Follows the new bytes only. Outside strings the parser sees the same
+// brackets as this scan, so the outer value closes here exactly where it
+// would close for the parser; before that no parse can succeed, and a parse
+// that fails then cannot succeed with more bytes.
+ReplyBuffer::State ReplyBuffer::scan()
+{
+    if (scanned_ == 0) {
+        const int size = qMin(buffer_.size(), byteOrderMarkSize);
+        if (buffer_.startsWith(QByteArray(byteOrderMark, size))) {
+            if (size < byteOrderMarkSize)
+                return State::Incomplete;
+            scanned_ = byteOrderMarkSize;
+        }
+    }
+    const char *bytes = buffer_.constData();
+    for (; scanned_ < buffer_.size(); ++scanned_) {
+        const char c = bytes[scanned_];
+        if (inString_) {
+            if (escaped_)
+                escaped_ = false;
+            else if (c == '\\')
+                escaped_ = true;
+            else if (c == '"')
+                inString_ = false;
+            continue;
+        }
+        if (c == '{' || c == '[') {
+            ++depth_;
+        } else if (c == '}' || c == ']') {
+            if (depth_ == 0 || --depth_ == 0)
+                break;
+        } else if (depth_ == 0) {
+            if (!isJsonSpace(c))
+                return State::Refused; // only an object or an array parses
+        } else if (c == '"') {
+            inString_ = true;
+        }
+    }
+    if (scanned_ == buffer_.size())
+        return State::Incomplete;
+    QJsonParseError status;
+    object_ = QJsonDocument::fromJson(buffer_, &status).object();
+    buffer_.clear();
+    return status.error == QJsonParseError::NoError ? State::Complete : State::Refused;
+}
+
 // A large reply arrives in many reads, so only a wait that brings nothing
 // counts towards the 50 waits; the whole reply must still come within the
 // time those waits allow, so that an agent that trickles bytes cannot hold
-// the tool for ever.
+// the tool for ever. A reply that can no longer parse is read to the end of
+// those waits all the same, as the agent may still be writing it.
 QJsonObject readFullSocketResponseSync(QLocalSocket &socket, QTextStream &stream)
 {
     const qint64 replyTimeMs = qint64(replyWaits) * replyWaitMs;
-    QByteArray buffer;
-    QJsonParseError status;
-    status.error = QJsonParseError::UnterminatedObject; // the first wait always runs
-    QJsonObject reply;
+    ReplyBuffer reply;
     QElapsedTimer elapsed;
     elapsed.start();
     int idleWaits = 0;
-    while (status.error != QJsonParseError::NoError && idleWaits < replyWaits &&
+    while (reply.state() != ReplyBuffer::State::Complete && idleWaits < replyWaits &&
            elapsed.elapsed() < replyTimeMs) {
         socket.waitForReadyRead(int(qMin<qint64>(replyWaitMs, replyTimeMs - elapsed.elapsed())));
         if (!hasBytes(socket)) {
             ++idleWaits;
             continue;
         }
-        buffer += stream.readAll().toUtf8();
-        if (mayBeCompleteJson(buffer))
-            reply = QJsonDocument::fromJson(buffer, &status).object();
+        if (reply.append(stream.readAll().toUtf8()) == ReplyBuffer::State::TooLarge) {
+            socket.abort();
+            break;
+        }
     }
-    return reply;
+    return reply.object();
 }
 
 QString ipcServerName()

@@ -16,6 +16,41 @@ namespace CFAdaptor {
 // reached, or an empty text when the socket is open.
 QString openTrustedChannel(QLocalSocket &socket);
 
+// One reply as it arrives. Each byte is looked at once, following the string,
+// escape and nesting state of the outer JSON value, and the whole is parsed
+// only when that value has closed: however the reply is cut into reads, it
+// costs time linear in its size.
+class ReplyBuffer {
+public:
+    // A reply beyond this is never parsed, so that no agent can make the tool
+    // hold more than a bounded amount of memory.
+    static constexpr int maxBytes = 64 * 1024 * 1024;
+
+    enum class State {
+        Incomplete, // the outer value has not closed yet
+        Complete,   // the buffer parses
+        Refused,    // no bytes to come can make it parse
+        TooLarge    // more than maxBytes arrived
+    };
+
+    State append(const QByteArray &bytes);
+    State state() const { return state_; }
+    // The parsed object; empty unless complete with an object at the top.
+    QJsonObject object() const { return object_; }
+
+private:
+    State scan();
+
+    QByteArray buffer_;
+    qint64 received_ = 0;
+    int scanned_ = 0;
+    int depth_ = 0;
+    bool inString_ = false;
+    bool escaped_ = false;
+    State state_ = State::Incomplete;
+    QJsonObject object_;
+};
+
 // One connection to the agent for the length of a command, with the UTF-8
 // stream that carries its first exchange and the write of a two-step write.
 class AgentChannel {

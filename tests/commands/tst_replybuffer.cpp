@@ -1,0 +1,166 @@
+// When a reply is complete. The buffer must accept a reply at exactly the
+// read at which parsing everything received so far first succeeds, and give
+// up only where no further bytes could make it parse, however the reply is
+// cut into reads.
+
+#include "channel.h"
+
+#include <QJsonDocument>
+#include <QtTest>
+
+using CFAdaptor::ReplyBuffer;
+using State = ReplyBuffer::State;
+
+namespace {
+
+// The plain rule: parse all bytes received so far after every read.
+bool parsesWhole(const QByteArray &bytes)
+{
+    QJsonParseError status;
+    QJsonDocument::fromJson(bytes, &status);
+    return status.error == QJsonParseError::NoError;
+}
+
+// Feeds the reply cut at the given positions; returns after which piece the
+// buffer was complete (-1 for never) and checks each state on the way.
+int completedAt(const QByteArray &reply, const QList<int> &cuts, QString &mismatch)
+{
+    ReplyBuffer buffer;
+    int from = 0;
+    QList<int> ends = cuts;
+    ends << reply.size();
+    for (int piece = 0; piece < ends.size(); ++piece) {
+        const State state = buffer.append(reply.mid(from, ends.at(piece) - from));
+        from = ends.at(piece);
+        const bool parses = parsesWhole(reply.left(from));
+        if ((state == State::Complete) != parses) {
+            mismatch = QString("after %1 bytes: state %2, whole parse %3")
+                           .arg(from)
+                           .arg(int(state))
+                           .arg(parses);
+            return -2;
+        }
+        if (state == State::Complete)
+            return piece;
+    }
+    // Refused must mean for good: no ending appended later parses.
+    if (buffer.state() == State::Refused) {
+        for (const char *ending : {"}", "]", "\"}", "}}", "]}", "\"]"}) {
+            if (parsesWhole(reply + ending))
+                mismatch = QStringLiteral("refused, but it parses with %1 after it").arg(ending);
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+class tst_ReplyBuffer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void agreesWithWholeParse_data();
+    void agreesWithWholeParse();
+    void parsedObject_data();
+    void parsedObject();
+    void refusedReplyIsNotKept();
+    void tooLarge();
+};
+
+void tst_ReplyBuffer::agreesWithWholeParse_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+
+    QTest::newRow("object") << QByteArray(R"({"cmd":"get","res":0,"fields":[{"value":"a"}]})");
+    QTest::newRow("white space around") << QByteArray(" \t\r\n{\"cmd\":\"get\"} \n");
+    QTest::newRow("array") << QByteArray(R"([{"cmd":"get"},[1,2]])");
+    QTest::newRow("brackets and quotes in strings")
+        << QByteArray(R"({"a":"}]{[","b":"\"}","c":"\\","d":["]"]})");
+    QTest::newRow("escaped backslash before a quote") << QByteArray(R"({"a":"x\\"})");
+    QTest::newRow("invalid escape the parser takes") << QByteArray(R"({"a":"\q}"})");
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{\"a\":1}");
+    QTest::newRow("byte-order mark after a space") << QByteArray(" \xEF\xBB\xBF{\"a\":1}");
+    QTest::newRow("two objects back to back") << QByteArray(R"({"a":1}{"b":2})");
+    QTest::newRow("bytes after the object") << QByteArray(R"({"a":1} x)");
+    QTest::newRow("closing bracket first") << QByteArray(R"(]{"a":1})");
+    QTest::newRow("mismatched brackets") << QByteArray(R"({"a":[1}])");
+    QTest::newRow("top-level string") << QByteArray(R"("{}")");
+    QTest::newRow("top-level number") << QByteArray("12");
+    QTest::newRow("never closes") << QByteArray(R"({"a":[1],"b":[2],"c":[)");
+    QTest::newRow("unterminated string") << QByteArray(R"({"a":"}])");
+    QTest::newRow("syntax error inside") << QByteArray(R"({"a":tru,"b":[1]})");
+    QTest::newRow("nesting deeper than the parser takes")
+        << QByteArray(1025, '[') + QByteArray(1025, ']');
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("white space only") << QByteArray("  \n");
+}
+
+// Uncut, cut into single bytes and cut in two at every place; a long reply,
+// whose every parse is costly, only into pieces of a fixed length.
+void tst_ReplyBuffer::agreesWithWholeParse()
+{
+    QFETCH(QByteArray, reply);
+
+    const bool isShort = reply.size() <= 256;
+    const int step = isShort ? 1 : 97;
+    QList<int> pieces;
+    for (int i = step; i < reply.size(); i += step)
+        pieces << i;
+    QList<QList<int>> cutSets{{}, pieces};
+    for (int i = 1; isShort && i < reply.size(); ++i)
+        cutSets << QList<int>{i};
+    for (const QList<int> &cuts : qAsConst(cutSets)) {
+        QString mismatch;
+        completedAt(reply, cuts, mismatch);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+}
+
+void tst_ReplyBuffer::parsedObject_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QJsonObject>("object");
+
+    QTest::newRow("object") << QByteArray(R"({"cmd":"get","res":0})")
+                            << QJsonObject{{"cmd", "get"}, {"res", 0}};
+    QTest::newRow("array gives an empty object")
+        << QByteArray(R"([{"cmd":"get"}])") << QJsonObject();
+    QTest::newRow("refused gives an empty object")
+        << QByteArray(R"({"cmd":"get"}{})") << QJsonObject();
+}
+
+void tst_ReplyBuffer::parsedObject()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QJsonObject, object);
+
+    ReplyBuffer buffer;
+    buffer.append(reply);
+    QCOMPARE(buffer.object(), object);
+}
+
+// After a refusal the rest of the reply is drained, not stored: a peer
+// that keeps sending cannot make it parse, nor grow the buffer.
+void tst_ReplyBuffer::refusedReplyIsNotKept()
+{
+    ReplyBuffer buffer;
+    QCOMPARE(buffer.append("{}x"), State::Refused);
+    QCOMPARE(buffer.append(" {}"), State::Refused);
+    QCOMPARE(buffer.append("]"), State::Refused);
+    QCOMPARE(buffer.object(), QJsonObject());
+}
+
+void tst_ReplyBuffer::tooLarge()
+{
+    const QByteArray start("{\"a\":\"");
+    ReplyBuffer buffer;
+    QCOMPARE(buffer.append(start), State::Incomplete);
+    QCOMPARE(buffer.append(QByteArray(ReplyBuffer::maxBytes - start.size(), 'a')),
+             State::Incomplete);
+    QCOMPARE(buffer.append("a"), State::TooLarge);
+    QCOMPARE(buffer.append("\"}"), State::TooLarge);
+    QCOMPARE(buffer.object(), QJsonObject());
+}
+
+QTEST_APPLESS_MAIN(tst_ReplyBuffer)
+#include "tst_replybuffer.moc"
