@@ -260,6 +260,14 @@ CommandResult ipcTagClear(const QString &tagName, OutFormat format);
 
 // Parser and help.
 CommandResult parseCLIArgumentsAndSTDIN(QStringList args);
-void printHelp();
+// Writes the usage text; false, with the system's error text, when standard
+// output does not take it.
+bool printHelp(QString &errorText);
+
+// Standard output. Writes the text in the locale's encoding; false, with the
+// system's error text, when not all of it could be written.
+bool writeStandardOutput(const QString &text, QString &errorText);
+// "Unable to write to standard output: %1".
+CommandResult standardOutputFailure(const QString &errorText);
 
 } // namespace CFAdaptor

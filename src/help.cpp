@@ -1,10 +1,6 @@
 // The usage text of "help".
 #include "customfieldsadaptor.h"
 
-#include <QTextStream>
-
-#include <cstdio>
-
 namespace CFAdaptor {
 
 namespace {
@@ -74,11 +70,12 @@ const char *const helpLines[] = {
 
 } // namespace
 
-void printHelp()
+bool printHelp(QString &errorText)
 {
-    QTextStream out(stdout, QIODevice::WriteOnly);
+    QString text;
     for (const char *line : helpLines)
-        out << line << '\n';
+        text += QLatin1String(line) + QLatin1Char('\n');
+    return writeStandardOutput(text, errorText);
 }
 
 } // namespace CFAdaptor

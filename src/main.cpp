@@ -6,7 +6,11 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 // A text stream on a standard stream. The direct-out flag only matters to
 // consoles that need their own write calls; here text goes through the base
@@ -62,19 +66,58 @@ bool versionFlagValue(const QString &argument, QString &value)
     return false;
 }
 
-int printResult(const CFAdaptor::CommandResult &result, bool directOut)
+// A standard descriptor that is closed at start gets /dev/null, so that no
+// socket of ours can take its number and receive what was meant for it. A
+// closed standard output gets it read-only: writing the result then fails,
+// as it would have.
+void openClosedStandardDescriptors()
 {
-    if (result.code == 0) {
-        ConsoleTextStream(stdout, directOut) << result.text << '\n';
+    const int modes[] = {O_RDONLY, O_RDONLY, O_WRONLY};
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int opened = ::open("/dev/null", modes[fd]);
+        if (opened > fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
+void printError(const QString &text, bool directOut)
+{
+    ConsoleTextStream(stderr, directOut) << text << '\n';
+}
+
+// The text and a newline on standard output; 1 with a message on standard
+// error when they cannot be written.
+int printOutput(const QString &text, bool directOut)
+{
+    QString errorText;
+    if (CFAdaptor::writeStandardOutput(text, errorText) &&
+        CFAdaptor::writeStandardOutput(QStringLiteral("\n"), errorText)) {
         return 0;
     }
-    ConsoleTextStream err(stderr, directOut);
-    if (result.code == 1)
-        err << result.text << '\n';
-    else if (result.code == -1)
-        err << "Undefined command. Call 'korvexal-cli help' to get help" << '\n';
-    else
-        err << "Undefined error" << '\n';
+    printError(CFAdaptor::standardOutputFailure(errorText).text, directOut);
+    return 1;
+}
+
+int printResult(const CFAdaptor::CommandResult &result, bool directOut)
+{
+    switch (result.code) {
+    case 0:
+        return printOutput(result.text, directOut);
+    case 1:
+        printError(result.text, directOut);
+        break;
+    case -1:
+        printError(QStringLiteral("Undefined command. Call 'korvexal-cli help' to get help"),
+                   directOut);
+        break;
+    default:
+        printError(QStringLiteral("Undefined error"), directOut);
+        break;
+    }
     return 1;
 }
 
@@ -91,11 +134,12 @@ int runCommandLine(int argc, char *argv[])
 
 int utf8main(int argc, char *argv[])
 {
+    openClosedStandardDescriptors();
+    // A reader of our output that has gone is a failed write, not our end.
+    std::signal(SIGPIPE, SIG_IGN);
     QString value;
-    if (argc > 1 && versionFlagValue(QString::fromUtf8(argv[1]), value)) {
-        QTextStream(stdout) << value << Qt::endl;
-        return 0;
-    }
+    if (argc > 1 && versionFlagValue(QString::fromUtf8(argv[1]), value))
+        return printOutput(value, false);
     return runCommandLine(argc, argv);
 }
 

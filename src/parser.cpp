@@ -4,7 +4,8 @@
 
 #include <QTextStream>
 
-#include <cstdio>
+#include <cerrno>
+#include <unistd.h>
 
 namespace CFAdaptor {
 
@@ -40,10 +41,29 @@ QString mappedModifier(QString modifier)
     return modifier.remove(QStringLiteral("--"));
 }
 
-QString readStandardInput()
+// More than this is refused rather than read: an input without end would
+// otherwise take all memory before the command could even start.
+const int maxStandardInputBytes = 64 * 1024 * 1024;
+
+// The whole of standard input, decoded as a text stream on it would decode it
+// (the locale's codec, or the Unicode encoding a byte-order mark names);
+// false when it holds more than the bound. A read error ends the input.
+bool readStandardInput(QString &text)
 {
-    QTextStream in(stdin, QIODevice::ReadOnly);
-    return in.readAll();
+    QByteArray bytes;
+    char chunk[64 * 1024];
+    while (bytes.size() <= maxStandardInputBytes) {
+        const ssize_t count = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (count > 0)
+            bytes.append(chunk, int(count));
+        else if (count == 0 || errno != EINTR)
+            break;
+    }
+    if (bytes.size() > maxStandardInputBytes)
+        return false;
+    QTextStream in(&bytes, QIODevice::ReadOnly);
+    text = in.readAll();
+    return true;
 }
 
 CommandLine splitCommandLine(QStringList arguments)
@@ -58,8 +78,6 @@ CommandLine splitCommandLine(QStringList arguments)
         line.modifier = mappedModifier(line.first);
         line.first = takeLowered(arguments);
     }
-    if (line.isPiped())
-        line.piped = readStandardInput();
     line.further = arguments;
     return line;
 }
@@ -75,7 +93,9 @@ constexpr OutFormat text = OutFormat::Text;
 
 CommandResult runHelp(const CommandLine &)
 {
-    printHelp();
+    QString errorText;
+    if (!printHelp(errorText))
+        return standardOutputFailure(errorText);
     return {0, QString()};
 }
 
@@ -208,7 +228,9 @@ const Verb verbs[] = {
 
 CommandResult parseCLIArgumentsAndSTDIN(QStringList args)
 {
-    const CommandLine line = splitCommandLine(args);
+    CommandLine line = splitCommandLine(args);
+    if (line.isPiped() && !readStandardInput(line.piped))
+        return {1, QStringLiteral("Standard input is too large: more than 64 MiB")};
     for (const Verb &verb : verbs) {
         if (line.word != QLatin1String(verb.word))
             continue;

@@ -6,6 +6,8 @@
 // Each request on a connection ends where the bytes received so far parse as
 // one JSON object; it is logged (when --log is given), then answered with the
 // next step of the script. Steps are shared by all connections, in order.
+// A step {"endless": {"prefix": p, "fill": f}} answers with p and then f over
+// and over, for as long as the peer keeps reading.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -97,6 +99,7 @@ private:
     bool nextStep(QJsonObject &step);
     void answer(const ConnectionPtr &c, const QJsonObject &step);
     void sendPieces(const ConnectionPtr &c, QList<QByteArray> pieces, int pauseMs, bool close);
+    void sendEndless(const ConnectionPtr &c, const QJsonObject &endless);
     void finish(const ConnectionPtr &c, bool close);
     void logRequest(int connection, const QByteArray &bytes);
 
@@ -192,6 +195,10 @@ void Agent::answer(const ConnectionPtr &c, const QJsonObject &step)
         c->silent = true;
         return;
     }
+    if (step.contains("endless")) {
+        sendEndless(c, step.value("endless").toObject());
+        return;
+    }
     QList<QByteArray> pieces;
     const QJsonValue reply = step.value("reply");
     if (reply.isObject())
@@ -225,6 +232,24 @@ void Agent::sendPieces(const ConnectionPtr &c, QList<QByteArray> pieces, int pau
     QTimer::singleShot(pauseMs, c->socket, [this, c, pieces, pauseMs, close] {
         sendPieces(c, pieces, pauseMs, close);
     });
+}
+
+// Each write ends where the fill ends; more is written only as the peer
+// takes what is pending, so the agent itself stays small.
+void Agent::sendEndless(const ConnectionPtr &c, const QJsonObject &endless)
+{
+    const QByteArray fill = endless.value("fill").toString().toUtf8();
+    if (!c->socket || fill.isEmpty())
+        return;
+    const QByteArray chunk = fill.repeated(qMax(1, 64 * 1024 / fill.size()));
+    QLocalSocket *socket = c->socket;
+    const auto topUp = [socket, chunk] {
+        while (socket->bytesToWrite() < 4 * chunk.size())
+            socket->write(chunk);
+    };
+    QObject::connect(socket, &QLocalSocket::bytesWritten, socket, topUp);
+    socket->write(endless.value("prefix").toString().toUtf8());
+    topUp();
 }
 
 void Agent::finish(const ConnectionPtr &c, bool close)

@@ -11,13 +11,24 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using TestSupport::TestAgent;
 
 namespace {
 
 const QString parseFailure = QStringLiteral("Unable to parse operation type");
+
+// How the launcher sets up the tool's standard streams.
+struct Streams {
+    QString stdoutMode; // "", "closed", "full" or "broken-pipe"
+    bool endlessStdin = false;
+};
 
 struct ToolRun {
     bool finished = false;
@@ -26,10 +37,35 @@ struct ToolRun {
     QByteArray out;
     QByteArray err;
     qint64 elapsedMs = 0;
+    qint64 peakMemoryBytes = 0;
 };
 
-ToolRun runTool(const QStringList &args, const QByteArray &input, int boundMs)
+// Reads how the tool ended, as the launcher saw it from wait4.
+bool readReport(const QString &path, ToolRun &run)
 {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonObject report = QJsonDocument::fromJson(file.readAll()).object();
+    run.crashed = report.value("signal").toInt() != 0;
+    run.exitCode = report.value("exitCode").toInt(-1);
+    run.peakMemoryBytes = qint64(report.value("maxRssKb").toDouble()) * 1024;
+    return !report.isEmpty();
+}
+
+// Runs the tool through cf-launch, which reports its exit and its peak
+// memory; a run still going after boundMs is killed.
+ToolRun runTool(const QStringList &args, const QByteArray &input, int boundMs,
+                const Streams &streams = {})
+{
+    QTemporaryDir dir;
+    const QString report = dir.filePath("report.json");
+    QStringList launch{"--report", report};
+    if (!streams.stdoutMode.isEmpty())
+        launch << "--stdout" << streams.stdoutMode;
+    if (streams.endlessStdin)
+        launch << "--stdin"
+               << "endless";
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LC_ALL", "C.UTF-8");
@@ -37,7 +73,8 @@ ToolRun runTool(const QStringList &args, const QByteArray &input, int boundMs)
     process.setProcessEnvironment(env);
     QElapsedTimer timer;
     timer.start();
-    process.start(TestSupport::toolPath(), args);
+    process.start(QStringLiteral(CF_LAUNCH_PATH),
+                  launch + QStringList{"--", TestSupport::toolPath()} + args);
     ToolRun run;
     if (!process.waitForStarted(5000))
         return run;
@@ -49,10 +86,10 @@ ToolRun runTool(const QStringList &args, const QByteArray &input, int boundMs)
         process.kill();
         process.waitForFinished(5000);
     }
-    run.crashed = process.exitStatus() == QProcess::CrashExit;
-    run.exitCode = process.exitCode();
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
+    if (run.finished && !readReport(report, run))
+        run.err += "(no report from cf-launch)";
     return run;
 }
 
@@ -88,6 +125,54 @@ QString randomBase64(int size)
     return QString::fromLatin1(bytes.toBase64());
 }
 
+// A listener that never accepts and whose backlog is full, as any local user
+// can leave on a socket name: a connect to it stays pending.
+class StalledListener {
+public:
+    explicit StalledListener(const QByteArray &path) : path_(path) {}
+    ~StalledListener()
+    {
+        for (int fd : {filler_, listener_})
+            if (fd >= 0)
+                ::close(fd);
+        ::unlink(path_.constData());
+    }
+    StalledListener(const StalledListener &) = delete;
+    StalledListener &operator=(const StalledListener &) = delete;
+
+    bool start()
+    {
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        qstrncpy(address.sun_path, path_.constData(), sizeof address.sun_path);
+        const auto *raw = reinterpret_cast<const sockaddr *>(&address);
+        ::unlink(path_.constData());
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        filler_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        // A backlog of 0 holds one pending connection: ours fills it.
+        return listener_ >= 0 && filler_ >= 0 && ::bind(listener_, raw, sizeof address) == 0 &&
+               ::listen(listener_, 0) == 0 && ::connect(filler_, raw, sizeof address) == 0;
+    }
+
+private:
+    QByteArray path_;
+    int listener_ = -1;
+    int filler_ = -1;
+};
+
+const qint64 MiB = 1024 * 1024;
+
+// The most memory a run may take. The sanitizers' allocator keeps freed
+// blocks in a quarantine of up to 256 MiB, which the resident size counts.
+qint64 memoryBound(qint64 bytes)
+{
+#ifdef CF_SANITIZED_BUILD
+    return bytes + 256 * MiB;
+#else
+    return bytes;
+#endif
+}
+
 } // namespace
 
 class TestFaults : public QObject {
@@ -98,7 +183,15 @@ private slots:
     void init();
     void misbehavingAgent_data();
     void misbehavingAgent();
-    void hundredMegabytesOnStandardInput();
+    void standardInputBound_data();
+    void standardInputBound();
+    void largeValueReachesAgent();
+    void endlessReply_data();
+    void endlessReply();
+    void stalledFirstSocket_data();
+    void stalledFirstSocket();
+    void unwritableStandardOutput_data();
+    void unwritableStandardOutput();
 };
 
 void TestFaults::initTestCase()
@@ -195,22 +288,192 @@ void TestFaults::misbehavingAgent()
     QCOMPARE(agent.requests().size(), requestCount);
 }
 
-// Every type limits its length, so the whole input is read, measured after
-// trimming, refused, and never sent.
-void TestFaults::hundredMegabytesOnStandardInput()
+// Input up to the bound is read whole; beyond it nothing is sent and the
+// tool stays small, even when the input never ends.
+void TestFaults::standardInputBound_data()
 {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("endless");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("requestCount");
+
+    const QString tooLarge = QStringLiteral("Standard input is too large: more than 64 MiB");
+    // Every type limits its length, so a value read whole is refused by it.
+    QTest::newRow("exactly 64 MiB")
+        << QByteArray(64 * MiB, 'a') << false
+        << "Wrong value format for field 'owner': Value length (67108864) should be less than "
+           "200000 characters"
+        << 1;
+    QTest::newRow("one byte more") << QByteArray(64 * MiB + 1, 'a') << false << tooLarge << 0;
+    QTest::newRow("100 MB") << QByteArray(100 * 1000 * 1000, 'a') << false << tooLarge << 0;
+    QTest::newRow("without end") << QByteArray() << true << tooLarge << 0;
+}
+
+void TestFaults::standardInputBound()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(bool, endless);
+    QFETCH(QString, text);
+    QFETCH(int, requestCount);
+
     TestAgent agent({QJsonObject{{"reply", fieldReply("getinternal", {}, "WYSIWYG")}},
                      QJsonObject{{"reply", fieldReply("set")}}});
     QVERIFY(agent.start());
-    const QByteArray value(100 * 1024 * 1024, 'a');
-    const ToolRun run = runTool({"set", "--stdin", "owner"}, " " + value + "\n", 60000);
+    Streams streams;
+    streams.endlessStdin = endless;
+    const ToolRun run = runTool({"set", "--stdin", "owner"}, input, 60000, streams);
     QVERIFY(run.finished);
     QVERIFY2(!run.crashed, head(run.err).constData());
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.err, QByteArray("Wrong value format for field 'owner': Value length (104857600) "
-                                 "should be less than 200000 characters\n"));
+    QCOMPARE(run.err, text.toUtf8() + '\n');
     QVERIFY(run.out.isEmpty());
-    QCOMPARE(agent.requests().size(), 1);
+    QCOMPARE(agent.requests().size(), requestCount);
+    if (requestCount == 0)
+        QVERIFY2(run.peakMemoryBytes < memoryBound(400 * MiB),
+                 qPrintable(QString::number(run.peakMemoryBytes)));
+}
+
+// A type without a length limit takes a value of 32 MiB as it came.
+void TestFaults::largeValueReachesAgent()
+{
+    TestAgent agent({QJsonObject{{"reply", fieldReply("getinternal", {}, "TEXT_ENCRYPTED")}},
+                     QJsonObject{{"reply", fieldReply("set")}}});
+    QVERIFY(agent.start());
+    const QByteArray value(32 * MiB, 'v');
+    const ToolRun run = runTool({"set", "--stdin", "owner"}, value + "\n", 60000);
+    QVERIFY(run.finished);
+    QVERIFY2(!run.crashed, head(run.err).constData());
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QByteArray("\n"));
+    const QList<QByteArray> requests = agent.requests();
+    QCOMPARE(requests.size(), 2);
+    const QJsonObject write = QJsonDocument::fromJson(requests.at(1)).object();
+    const QJsonValue sent = write.value("fields").toArray().at(0).toObject().value("value");
+    QVERIFY(sent.toString().toLatin1() == value);
+}
+
+// A reply that never ends is cut off at its bound and counts as one that
+// never parsed, in bounded time and memory, whatever its pieces end in.
+void TestFaults::endlessReply_data()
+{
+    QTest::addColumn<QJsonObject>("endless");
+
+    QTest::newRow("a string that never closes")
+        << QJsonObject{{"prefix", "{\"cmd\":\"get\",\"res\":0,\"fields\":[{\"attributeName\":"
+                                  "\"owner\",\"value\":\""},
+                       {"fill", "aaaaaaaa"}};
+    QTest::newRow("every piece ends in a bracket") << QJsonObject{
+        {"prefix", "{\"cmd\":\"get\",\"res\":0,\"fields\":[],\"x\":[0"}, {"fill", ",[1]"}};
+}
+
+void TestFaults::endlessReply()
+{
+    QFETCH(QJsonObject, endless);
+
+    TestAgent agent({QJsonObject{{"endless", endless}}});
+    QVERIFY(agent.start());
+    // The bound is reached in well under a second; a tool that parses the
+    // whole buffer again on each read is still at it when the reply's 25 s
+    // are over.
+    const ToolRun run = runTool({"get", "owner"}, {}, 15000);
+    QVERIFY2(run.finished, "still reading after 15 s");
+    QVERIFY2(!run.crashed, head(run.err).constData());
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, parseFailure.toUtf8() + '\n');
+    QVERIFY(run.out.isEmpty());
+    QVERIFY2(run.peakMemoryBytes < memoryBound(300 * MiB),
+             qPrintable(QString::number(run.peakMemoryBytes)));
+}
+
+// Any local user can leave a listener on the first name that never accepts;
+// the second name must still be tried, and no Qt warning may show.
+void TestFaults::stalledFirstSocket_data()
+{
+    QTest::addColumn<bool>("secondStalled");
+    QTest::addColumn<bool>("secondServed");
+
+    QTest::newRow("second name served") << false << true;
+    QTest::newRow("second name absent") << false << false;
+    QTest::newRow("second name stalled too") << true << false;
+}
+
+void TestFaults::stalledFirstSocket()
+{
+    QFETCH(bool, secondStalled);
+    QFETCH(bool, secondServed);
+
+    const ToolRun alone = runTool({"get", "owner"}, {}, 5000);
+    QVERIFY(alone.err.startsWith("Unable to establish IPC to the agent: "));
+    StalledListener first("/tmp/cfipc0");
+    QVERIFY(first.start());
+    StalledListener second("/tmp/cfipc_nonroot0");
+    if (secondStalled)
+        QVERIFY(second.start());
+    TestAgent agent({QJsonObject{{"reply", fieldReply("get", "Alice")}}}, {"/tmp/cfipc_nonroot0"});
+    if (secondServed)
+        QVERIFY(agent.start());
+
+    const ToolRun run = runTool({"get", "owner"}, {}, 5000);
+    QVERIFY(run.finished);
+    QVERIFY2(!run.crashed, head(run.err).constData());
+    if (secondServed) {
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.out, QByteArray("Alice\n"));
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(agent.requests().size(), 1);
+        return;
+    }
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(run.out.isEmpty());
+    // One line: the open failure with the last attempt's error, nothing else.
+    QVERIFY2(run.err.startsWith("Unable to establish IPC to the agent: ") &&
+                 run.err.count('\n') == 1 && run.err.endsWith('\n'),
+             run.err.constData());
+    if (!secondStalled)
+        QCOMPARE(run.err, alone.err);
+}
+
+// A result that cannot be written is a failure, never a silent success.
+void TestFaults::unwritableStandardOutput_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("stdoutMode");
+    QTest::addColumn<QString>("errorText");
+
+    const struct {
+        const char *name;
+        QStringList args;
+    } runs[] = {{"get", {"get", "owner"}}, {"help", {"help"}}, {"version flag", {"-bits"}}};
+    const struct {
+        const char *mode;
+        const char *text;
+    } outputs[] = {{"full", "No space left on device"},
+                   {"closed", "Bad file descriptor"},
+                   {"broken-pipe", "Broken pipe"}};
+    for (const auto &run : runs) {
+        for (const auto &output : outputs) {
+            QTest::addRow("%s, %s", run.name, output.mode)
+                << run.args << QString(output.mode) << QString(output.text);
+        }
+    }
+}
+
+void TestFaults::unwritableStandardOutput()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, stdoutMode);
+    QFETCH(QString, errorText);
+
+    TestAgent agent({QJsonObject{{"reply", fieldReply("get", "Alice")}}});
+    QVERIFY(agent.start());
+    Streams streams;
+    streams.stdoutMode = stdoutMode;
+    const ToolRun run = runTool(args, {}, 5000, streams);
+    QVERIFY(run.finished);
+    QVERIFY2(!run.crashed, head(run.err).constData());
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, "Unable to write to standard output: " + errorText.toUtf8() + '\n');
 }
 
 QTEST_GUILESS_MAIN(TestFaults)
