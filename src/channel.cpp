@@ -7,6 +7,7 @@
 #include <QJsonParseError>
 
 #include <csignal>
+#include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -126,6 +127,13 @@ QString jsonWithoutToken(const CFOperation &reply)
 const char byteOrderMark[] = "\xEF\xBB\xBF";
 const int byteOrderMarkSize = 3;
 
+// The first c in [from, to), or to.
+const char *find(const char *from, const char *to, char c)
+{
+    const void *found = std::memchr(from, c, size_t(to - from));
+    return found ? static_cast<const char *>(found) : to;
+}
+
 bool isJsonSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -190,22 +198,18 @@ ReplyBuffer::State ReplyBuffer::scan()
         }
     }
     const char *bytes = buffer_.constData();
-    for (; scanned_ < buffer_.size(); ++scanned_) {
-        const char c = bytes[scanned_];
+    const int end = buffer_.size();
+    bool closed = false;
+    while (!closed && scanned_ < end) {
         if (inString_) {
-            if (escaped_)
-                escaped_ = false;
-            else if (c == '\\')
-                escaped_ = true;
-            else if (c == '"')
-                inString_ = false;
+            scanString(bytes, end);
             continue;
         }
+        const char c = bytes[scanned_++];
         if (c == '{' || c == '[') {
             ++depth_;
         } else if (c == '}' || c == ']') {
-            if (depth_ == 0 || --depth_ == 0)
-                break;
+            closed = depth_ == 0 || --depth_ == 0;
         } else if (depth_ == 0) {
             if (!isJsonSpace(c))
                 return State::Refused; // only an object or an array parses
@@ -213,12 +217,45 @@ ReplyBuffer::State ReplyBuffer::scan()
             inString_ = true;
         }
     }
-    if (scanned_ == buffer_.size())
+    if (!closed)
         return State::Incomplete;
     QJsonParseError status;
     object_ = QJsonDocument::fromJson(buffer_, &status).object();
     buffer_.clear();
     return status.error == QJsonParseError::NoError ? State::Complete : State::Refused;
+}
+
+// Moves the scan past the string it is in, as far as the bytes go. Long
+// strings are the bulk of a large reply, so they are searched, not stepped
+// through; each byte is searched once for a quote and once for a backslash.
+void ReplyBuffer::scanString(const char *bytes, int end)
+{
+    const char *at = bytes + scanned_;
+    const char *const stop = bytes + end;
+    if (escaped_) {
+        escaped_ = false;
+        ++at;
+    }
+    const char *quote = nullptr;
+    while (at < stop) {
+        if (!quote || quote < at)
+            quote = find(at, stop, '"');
+        const char *backslash = find(at, quote, '\\');
+        if (backslash == quote) {
+            at = quote;
+            if (quote < stop) {
+                inString_ = false;
+                ++at;
+            }
+            break;
+        }
+        at = backslash + 2; // past the escaped byte, which may be a quote
+        if (at > stop) {
+            escaped_ = true;
+            at = stop;
+        }
+    }
+    scanned_ = int(at - bytes);
 }
 
 // A large reply arrives in many reads, so only a wait that brings nothing

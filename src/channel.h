@@ -40,6 +40,7 @@ public:
 
 private:
     State scan();
+    void scanString(const char *bytes, int end);
 
     QByteArray buffer_;
     qint64 received_ = 0;

@@ -77,6 +77,7 @@ void tst_ReplyBuffer::agreesWithWholeParse_data()
     QTest::newRow("brackets and quotes in strings")
         << QByteArray(R"({"a":"}]{[","b":"\"}","c":"\\","d":["]"]})");
     QTest::newRow("escaped backslash before a quote") << QByteArray(R"({"a":"x\\"})");
+    QTest::newRow("runs of escapes") << QByteArray(R"({"a":"\"\\\"\\\\","b":["\\\""]})");
     QTest::newRow("invalid escape the parser takes") << QByteArray(R"({"a":"\q}"})");
     QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{\"a\":1}");
     QTest::newRow("byte-order mark after a space") << QByteArray(" \xEF\xBB\xBF{\"a\":1}");
