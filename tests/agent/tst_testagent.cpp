@@ -271,13 +271,13 @@ void TestTestAgent::socketFileLifecycle()
 
 void TestTestAgent::runsAsAnotherUser()
 {
-    if (::geteuid() != 0)
-        QSKIP("only root can start the agent as another user");
-    const passwd *nobody = ::getpwnam("nobody");
-    QVERIFY(nobody);
-    const uid_t nobodyUid = nobody->pw_uid;
+    CF_REQUIRE_OTHER_USER();
+    const passwd *other = ::getpwnam(qPrintable(TestSupport::otherUser()));
+    QVERIFY(other);
+    const uid_t otherUid = other->pw_uid;
+    const gid_t otherGid = other->pw_gid;
     TestAgent agent({QJsonObject{{"raw", "ok"}}});
-    agent.setRunAsUser("nobody");
+    agent.setRunAsUser(TestSupport::otherUser());
     QVERIFY(agent.start());
     QLocalSocket socket;
     QVERIFY(connectTo(socket, mainSocket));
@@ -285,8 +285,8 @@ void TestTestAgent::runsAsAnotherUser()
     socklen_t length = sizeof peer;
     QCOMPARE(::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &length),
              0);
-    QCOMPARE(peer.uid, nobodyUid);
-    QCOMPARE(peer.gid, nobody->pw_gid);
+    QCOMPARE(peer.uid, otherUid);
+    QCOMPARE(peer.gid, otherGid);
     QVERIFY(send(socket, "{\"as\":\"nobody\"}"));
     QCOMPARE(readBytes(socket, 2), QByteArray("ok"));
     QCOMPARE(agent.requests(), QList<QByteArray>{"{\"as\":\"nobody\"}"});

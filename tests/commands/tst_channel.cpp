@@ -293,12 +293,12 @@ void tst_Channel::untrustedPeer()
     QFETCH(QStringList, untrustedSockets);
     QFETCH(QStringList, trustedSockets);
     QFETCH(QString, text);
-    if (geteuid() != 0)
-        QSKIP("running the agent as another user needs root");
-    const passwd *nobody = getpwnam("nobody");
-    QVERIFY(nobody);
-    TestSupport::TestAgent untrusted({answer(getReply("from nobody"))}, untrustedSockets);
-    untrusted.setRunAsUser("nobody");
+    CF_REQUIRE_OTHER_USER();
+    const passwd *other = getpwnam(qPrintable(TestSupport::otherUser()));
+    QVERIFY(other);
+    const uid_t otherUid = other->pw_uid;
+    TestSupport::TestAgent untrusted({answer(getReply("from another user"))}, untrustedSockets);
+    untrusted.setRunAsUser(TestSupport::otherUser());
     QVERIFY(untrusted.start());
     Run run;
     if (trustedSockets.isEmpty()) {
@@ -311,7 +311,7 @@ void tst_Channel::untrustedPeer()
         QCOMPARE(run.requests.size(), 1);
     }
     untrusted.stop();
-    QCOMPARE(run.result.text, text.contains("%1") ? text.arg(nobody->pw_uid) : text);
+    QCOMPARE(run.result.text, text.contains("%1") ? text.arg(otherUid) : text);
     QCOMPARE(run.result.code, trustedSockets.isEmpty() ? 1 : 0);
     QCOMPARE(untrusted.requests(), QList<QByteArray>());
     QCOMPARE(run.messages, QStringList());

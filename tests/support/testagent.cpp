@@ -28,6 +28,44 @@ QString primaryGroup(const QString &user)
     return entry ? QString::number(entry->pw_gid) : user;
 }
 
+// setpriv's arguments that run `program` as `user` with only that user's group.
+QStringList asUser(const QString &user, const QString &program)
+{
+    return {"--reuid=" + user, "--regid=" + primaryGroup(user), "--clear-groups", program};
+}
+
+// What setpriv reports when it cannot start `true` as otherUser(); empty when
+// it can.
+QString setprivRefusal()
+{
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    probe.start(QStringLiteral("setpriv"), asUser(otherUser(), QStringLiteral("true")));
+    if (!probe.waitForFinished(startTimeoutMs)) {
+        const QString why = "setpriv: " + probe.errorString();
+        if (probe.state() != QProcess::NotRunning) {
+            probe.kill();
+            probe.waitForFinished(stopTimeoutMs);
+        }
+        return why;
+    }
+    if (probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+        return {};
+    const QString said = QString::fromLocal8Bit(probe.readAll()).simplified();
+    return said.isEmpty() ? QStringLiteral("setpriv failed with status %1").arg(probe.exitCode())
+                          : said;
+}
+
+QString tryOtherUser()
+{
+    const QString why = ::getpwnam(otherUser().toLocal8Bit().constData())
+                            ? setprivRefusal()
+                            : QStringLiteral("no such user");
+    return why.isEmpty()
+               ? why
+               : QStringLiteral("cannot run the agent as user %1: %2").arg(otherUser(), why);
+}
+
 } // namespace
 
 bool inPrivateTmp()
@@ -43,6 +81,22 @@ QString testAgentPath()
 QString toolPath()
 {
     return QStringLiteral(CF_TOOL_PATH);
+}
+
+bool underCI()
+{
+    return qEnvironmentVariable("CI") == QLatin1String("true");
+}
+
+QString otherUser()
+{
+    return QStringLiteral("nobody");
+}
+
+QString otherUserRefusal()
+{
+    static const QString refusal = tryOtherUser();
+    return refusal;
 }
 
 TestAgent::TestAgent(const QJsonArray &steps, const QStringList &sockets)
@@ -106,9 +160,7 @@ bool TestAgent::start()
         args << "--loop";
     QString program = testAgentPath();
     if (!user_.isEmpty()) {
-        args = QStringList{"--reuid=" + user_, "--regid=" + primaryGroup(user_), "--clear-groups",
-                           dir_->filePath("cf-test-agent")} +
-               args;
+        args = asUser(user_, dir_->filePath("cf-test-agent")) + args;
         program = QStringLiteral("setpriv");
     }
     process_.start(program, args);

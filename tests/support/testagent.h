@@ -23,6 +23,26 @@ bool inPrivateTmp();
 QString testAgentPath();
 // Absolute path of the built korvexal-cli (may not exist yet).
 QString toolPath();
+// CI=true: tests must run there, so a missing condition is a failure.
+bool underCI();
+
+// The second real user the agent is run as to be a peer the tool distrusts.
+QString otherUser();
+// Why this process cannot start a program as otherUser(), found by trying it
+// once (setpriv, as TestAgent::start does); empty when it can. Not being
+// root is one reason; a user namespace that maps no other user is another.
+QString otherUserRefusal();
+
+// Skips the calling test when the agent cannot run as another user, saying
+// why; under CI it fails instead.
+#define CF_REQUIRE_OTHER_USER()                                                                    \
+    do {                                                                                           \
+        const QString refusal_ = TestSupport::otherUserRefusal();                                  \
+        if (!refusal_.isEmpty() && TestSupport::underCI())                                         \
+            QFAIL(qPrintable(refusal_));                                                           \
+        if (!refusal_.isEmpty())                                                                   \
+            QSKIP(qPrintable(refusal_));                                                           \
+    } while (false)
 
 class TestAgent {
 public:
@@ -31,7 +51,7 @@ public:
     TestAgent(const TestAgent &) = delete;
     TestAgent &operator=(const TestAgent &) = delete;
 
-    // Runs the agent as another user through setpriv (root only).
+    // Runs the agent as another user through setpriv (see otherUserRefusal).
     void setRunAsUser(const QString &user);
     void setLoop(bool loop);
     // Starts the agent and waits (bounded) until every socket listens.
