@@ -134,6 +134,23 @@ const char *find(const char *from, const char *to, char c)
     return found ? static_cast<const char *>(found) : to;
 }
 
+const int utf8Mib = 106;
+
+bool isAscii(const QByteArray &bytes)
+{
+    const char *at = bytes.constData();
+    const char *const end = at + bytes.size();
+    quint64 highBits = 0;
+    for (; at + sizeof highBits <= end; at += sizeof highBits) {
+        quint64 word;
+        std::memcpy(&word, at, sizeof word);
+        highBits |= word;
+    }
+    for (; at < end; ++at)
+        highBits |= quint64(uchar(*at));
+    return (highBits & 0x8080808080808080ULL) == 0;
+}
+
 bool isJsonSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -263,7 +280,8 @@ void ReplyBuffer::scanString(const char *bytes, int end)
 // time those waits allow, so that an agent that trickles bytes cannot hold
 // the tool for ever. A reply that can no longer parse is read to the end of
 // those waits all the same, as the agent may still be writing it.
-QJsonObject readFullSocketResponseSync(QLocalSocket &socket, QTextStream &stream)
+namespace {
+QJsonObject readReply(QLocalSocket &socket, const std::function<QByteArray()> &readUtf8)
 {
     const qint64 replyTimeMs = qint64(replyWaits) * replyWaitMs;
     ReplyBuffer reply;
@@ -277,12 +295,18 @@ QJsonObject readFullSocketResponseSync(QLocalSocket &socket, QTextStream &stream
             ++idleWaits;
             continue;
         }
-        if (reply.append(stream.readAll().toUtf8()) == ReplyBuffer::State::TooLarge) {
+        if (reply.append(readUtf8()) == ReplyBuffer::State::TooLarge) {
             socket.abort();
             break;
         }
     }
     return reply.object();
+}
+} // namespace
+
+QJsonObject readFullSocketResponseSync(QLocalSocket &socket, QTextStream &stream)
+{
+    return readReply(socket, [&stream] { return stream.readAll().toUtf8(); });
 }
 
 QString ipcServerName()
@@ -290,9 +314,31 @@ QString ipcServerName()
     return QString::fromLatin1(agentSocketNames[0]);
 }
 
-AgentChannel::AgentChannel() : stream_(&socket_)
+AgentStream::AgentStream(QLocalSocket &socket) : text_(&socket)
 {
-    stream_.setCodec("UTF-8");
+    text_.setCodec("UTF-8");
+}
+
+QByteArray AgentStream::toUtf8(const QByteArray &bytes)
+{
+    if (!codecDetected_) {
+        codecDetected_ = true;
+        QTextCodec *named = QTextCodec::codecForUtfText(bytes, text_.codec());
+        if (named != text_.codec())
+            text_.setCodec(named);
+    }
+    QTextCodec *codec = text_.codec();
+    if (codec->mibEnum() == utf8Mib && state_.remainingChars == 0 && isAscii(bytes)) {
+        // Past its first character the decoder no longer looks for a mark.
+        if (!bytes.isEmpty())
+            state_.flags |= QTextCodec::IgnoreHeader;
+        return bytes;
+    }
+    return codec->toUnicode(bytes.constData(), bytes.size(), &state_).toUtf8();
+}
+
+AgentChannel::AgentChannel() : stream_(socket_)
+{
     failureText_ = openTrustedChannel(socket_);
 }
 
@@ -308,19 +354,20 @@ CFOperation AgentChannel::exchange(const CFOperation &request)
 
 CFOperation AgentChannel::exchangeOnNewStream(const CFOperation &request)
 {
-    QTextStream stream(&socket_);
-    stream.setCodec("UTF-8");
+    AgentStream stream(socket_);
     return exchangeRequest(socket_, stream, request);
 }
 
-CFOperation exchangeRequest(QLocalSocket &socket, QTextStream &stream, const CFOperation &request)
+CFOperation exchangeRequest(QLocalSocket &socket, AgentStream &stream, const CFOperation &request)
 {
     // A peer that has gone away gets nothing; its reply then never parses.
     if (socket.state() == QLocalSocket::ConnectedState) {
-        stream << compactJson(request.toJson());
-        stream.flush();
+        stream.text() << compactJson(request.toJson());
+        stream.text().flush();
     }
-    return CFOperation::fromJson(readFullSocketResponseSync(socket, stream));
+    const QJsonObject reply =
+        readReply(socket, [&socket, &stream] { return stream.toUtf8(socket.readAll()); });
+    return CFOperation::fromJson(reply);
 }
 
 std::optional<CommandResult> readChecks(const CFOperation &reply, FieldList list)

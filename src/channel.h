@@ -4,6 +4,7 @@
 #include "customfieldsadaptor.h"
 
 #include <QLocalSocket>
+#include <QTextCodec>
 #include <QTextStream>
 
 #include <functional>
@@ -52,8 +53,30 @@ private:
     QJsonObject object_;
 };
 
-// One connection to the agent for the length of a command, with the UTF-8
-// stream that carries its first exchange and the write of a two-step write.
+// A UTF-8 text stream on the agent's socket, and the decoding of what comes
+// back on it. Bytes are decoded as the stream itself would decode them: with
+// its codec, which a byte-order mark at the start of its first read may
+// change (for the stream's writes too), keeping a sequence cut by a read
+// whole and turning invalid bytes into U+FFFD. Text that is all ASCII, the
+// bulk of any large reply, passes through without being converted twice.
+class AgentStream {
+public:
+    explicit AgentStream(QLocalSocket &socket);
+    AgentStream(const AgentStream &) = delete;
+    AgentStream &operator=(const AgentStream &) = delete;
+
+    QTextStream &text() { return text_; }
+    // The bytes read from the socket, as UTF-8.
+    QByteArray toUtf8(const QByteArray &bytes);
+
+private:
+    QTextStream text_;
+    bool codecDetected_ = false;
+    QTextCodec::ConverterState state_;
+};
+
+// One connection to the agent for the length of a command, with the stream
+// that carries its first exchange and the write of a two-step write.
 class AgentChannel {
 public:
     AgentChannel();
@@ -71,13 +94,13 @@ public:
 
 private:
     QLocalSocket socket_;
-    QTextStream stream_;
+    AgentStream stream_;
     QString failureText_;
 };
 
 // Request exchange on a given stream: writes the compact JSON of the request,
 // reads the reply and parses it into a record.
-CFOperation exchangeRequest(QLocalSocket &socket, QTextStream &stream, const CFOperation &request);
+CFOperation exchangeRequest(QLocalSocket &socket, AgentStream &stream, const CFOperation &request);
 
 // The list of field records a command reads, writes or blanks.
 enum class FieldList { Fields, CdFields };

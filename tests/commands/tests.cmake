@@ -10,5 +10,5 @@ cf_add_test(tst_commands LABELS commands PRIVATE_TMP TIMEOUT 120
 if(TARGET tst_commands)
     set_target_properties(tst_commands PROPERTIES AUTOMOC ON)
 endif()
-cf_add_test(tst_replybuffer LABELS commands
-            SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_replybuffer.cpp)
+cf_add_test(tst_reply LABELS commands
+            SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_reply.cpp)

@@ -1,13 +1,16 @@
-// When a reply is complete. The buffer must accept a reply at exactly the
-// read at which parsing everything received so far first succeeds, and give
-// up only where no further bytes could make it parse, however the reply is
-// cut into reads.
+// How the bytes of a reply become text, and when a reply is complete.
+// Decoding must give what the socket's text stream would have given, read by
+// read. The buffer must accept a reply at exactly the read at which parsing
+// everything received so far first succeeds, and give up only where no
+// further bytes could make it parse, however the reply is cut into reads.
 
 #include "channel.h"
 
+#include <QBuffer>
 #include <QJsonDocument>
 #include <QtTest>
 
+using CFAdaptor::AgentStream;
 using CFAdaptor::ReplyBuffer;
 using State = ReplyBuffer::State;
 
@@ -53,12 +56,42 @@ int completedAt(const QByteArray &reply, const QList<int> &cuts, QString &mismat
     return -1;
 }
 
+// What a UTF-8 text stream on the socket gives for each read, as UTF-8.
+QList<QByteArray> streamDecoded(const QList<QByteArray> &reads, QByteArray &codec)
+{
+    QByteArray bytes;
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    QTextStream stream(&device);
+    stream.setCodec("UTF-8");
+    QList<QByteArray> decoded;
+    for (const QByteArray &read : reads) {
+        bytes += read;
+        decoded << stream.readAll().toUtf8();
+    }
+    codec = stream.codec()->name();
+    return decoded;
+}
+
+QList<QByteArray> agentDecoded(const QList<QByteArray> &reads, QByteArray &codec)
+{
+    QLocalSocket socket;
+    AgentStream stream(socket);
+    QList<QByteArray> decoded;
+    for (const QByteArray &read : reads)
+        decoded << stream.toUtf8(read);
+    codec = stream.text().codec()->name();
+    return decoded;
+}
+
 } // namespace
 
-class tst_ReplyBuffer : public QObject {
+class tst_Reply : public QObject {
     Q_OBJECT
 
 private slots:
+    void decodesAsTheStream_data();
+    void decodesAsTheStream();
     void agreesWithWholeParse_data();
     void agreesWithWholeParse();
     void parsedObject_data();
@@ -67,7 +100,48 @@ private slots:
     void tooLarge();
 };
 
-void tst_ReplyBuffer::agreesWithWholeParse_data()
+void tst_Reply::decodesAsTheStream_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("ASCII") << QByteArray(R"({"cmd":"get","res":0})");
+    QTest::newRow("UTF-8") << QByteArray(
+        "{\"v\":\"Gr\xC3\xB6\xC3\x9F\xE2\x9C\x93\xF0\x9F\x98\x80\"}");
+    QTest::newRow("UTF-8 byte-order mark") << QByteArray("\xEF\xBB\xBF{\"v\":\"\xEF\xBB\xBF\"}");
+    QTest::newRow("byte-order mark inside") << QByteArray("{\"v\":\"\xEF\xBB\xBF\"}");
+    QTest::newRow("invalid UTF-8") << QByteArray("{\"v\":\"a\xFF\xC3"
+                                                 "b\xE2\x9C\"}\xC3");
+    QTest::newRow("UTF-16LE byte-order mark")
+        << QByteArray("\xFF\xFE{\0\"\0v\0\"\0:\0\"\0\xF6\0\"\0}\0", 20);
+    QTest::newRow("UTF-16BE byte-order mark")
+        << QByteArray("\xFE\xFF\0{\0\"\0v\0\"\0:\0\"\0\xF6\0\"\0}", 20);
+    QTest::newRow("UTF-32LE byte-order mark") << QByteArray("\xFF\xFE\0\0{\0\0\0}\0\0\0", 12);
+}
+
+// Cut into two reads at every place and into single bytes: the same text,
+// read by read, and the stream left with the same codec for its writes.
+void tst_Reply::decodesAsTheStream()
+{
+    QFETCH(QByteArray, bytes);
+
+    QList<QList<QByteArray>> cuttings{{bytes}};
+    QList<QByteArray> singleBytes;
+    for (int i = 0; i < bytes.size(); ++i) {
+        singleBytes << bytes.mid(i, 1);
+        if (i > 0)
+            cuttings << QList<QByteArray>{bytes.left(i), bytes.mid(i)};
+    }
+    cuttings << singleBytes;
+    for (const QList<QByteArray> &reads : qAsConst(cuttings)) {
+        QByteArray streamCodec;
+        QByteArray agentCodec;
+        const QList<QByteArray> expected = streamDecoded(reads, streamCodec);
+        QCOMPARE(agentDecoded(reads, agentCodec), expected);
+        QCOMPARE(agentCodec, streamCodec);
+    }
+}
+
+void tst_Reply::agreesWithWholeParse_data()
 {
     QTest::addColumn<QByteArray>("reply");
 
@@ -98,7 +172,7 @@ void tst_ReplyBuffer::agreesWithWholeParse_data()
 
 // Uncut, cut into single bytes and cut in two at every place; a long reply,
 // whose every parse is costly, only into pieces of a fixed length.
-void tst_ReplyBuffer::agreesWithWholeParse()
+void tst_Reply::agreesWithWholeParse()
 {
     QFETCH(QByteArray, reply);
 
@@ -117,7 +191,7 @@ void tst_ReplyBuffer::agreesWithWholeParse()
     }
 }
 
-void tst_ReplyBuffer::parsedObject_data()
+void tst_Reply::parsedObject_data()
 {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QJsonObject>("object");
@@ -130,7 +204,7 @@ void tst_ReplyBuffer::parsedObject_data()
         << QByteArray(R"({"cmd":"get"}{})") << QJsonObject();
 }
 
-void tst_ReplyBuffer::parsedObject()
+void tst_Reply::parsedObject()
 {
     QFETCH(QByteArray, reply);
     QFETCH(QJsonObject, object);
@@ -142,7 +216,7 @@ void tst_ReplyBuffer::parsedObject()
 
 // After a refusal the rest of the reply is drained, not stored: a peer
 // that keeps sending cannot make it parse, nor grow the buffer.
-void tst_ReplyBuffer::refusedReplyIsNotKept()
+void tst_Reply::refusedReplyIsNotKept()
 {
     ReplyBuffer buffer;
     QCOMPARE(buffer.append("{}x"), State::Refused);
@@ -151,7 +225,7 @@ void tst_ReplyBuffer::refusedReplyIsNotKept()
     QCOMPARE(buffer.object(), QJsonObject());
 }
 
-void tst_ReplyBuffer::tooLarge()
+void tst_Reply::tooLarge()
 {
     const QByteArray start("{\"a\":\"");
     ReplyBuffer buffer;
@@ -163,5 +237,5 @@ void tst_ReplyBuffer::tooLarge()
     QCOMPARE(buffer.object(), QJsonObject());
 }
 
-QTEST_APPLESS_MAIN(tst_ReplyBuffer)
-#include "tst_replybuffer.moc"
+QTEST_APPLESS_MAIN(tst_Reply)
+#include "tst_reply.moc"
