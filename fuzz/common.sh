@@ -1,5 +1,5 @@
 # shellcheck shell=sh
-# Sourced from the top of the tree by run.sh: builds the
+# Sourced from the top of the tree by run.sh and coverage.sh: builds the
 # libFuzzer targets with clang and sets what every run of them needs.
 # BUILD_DIR chooses the build (default build-fuzz).
 sh scripts/deps.sh clang libclang-rt-dev
