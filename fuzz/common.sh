@@ -16,7 +16,7 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 # far above the slowest valid input. That is a rich-text value of 200,000
 # characters full of tags, whose plain-text conversion makes some 130,000
 # regular-expression matches: about 12 s under these sanitizers on an idle
-# machine, 21 s with every core busy, 50 ms in an optimised build.
+# machine, 21 s with every core busy.
 # fuzz_attribute also needs room for its seeds past the 200,000-character
 # limit (libFuzzer's default stops at 4,096 bytes).
 target_options() {
