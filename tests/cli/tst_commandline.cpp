@@ -409,6 +409,14 @@ void tst_CommandLine::modifiers_data()
     QTest::newRow("documents --NAMES")
         << QStringList{"documents", "--NAMES", "Finance"} << none << documentsScript
         << documentsRequest << 0 << QByteArray("Q1 Report\n") << QByteArray();
+    const QJsonObject hyphenTag{{"id", 8}, {"name", "-prod"}};
+    QTest::newRow("tag-set: one leading hyphen is no modifier")
+        << QStringList{"tag-set", "-prod"} << none
+        << steps({tagsReply("tag-getlist-available-internal", {alphaTag, hyphenTag}),
+                  tagsReply("tag-set", {hyphenTag})})
+        << QJsonArray{cmdOnly("tag-getlist-available-internal"),
+                      QJsonObject{{"cmd", "tag-set"}, {"cfTags", QJsonArray{hyphenTag}}}}
+        << 0 << QByteArray("-prod\n") << QByteArray();
     QTest::newRow("get ignores a modifier")
         << QStringList{"get", "--ids", "CPU"} << none
         << steps({fieldsReply("get", {textField("cpu", "x86")})})

@@ -319,6 +319,9 @@ void tst_Values::refused_data()
     QTest::newRow("url other scheme") << "URL"
                                       << "ftp://example.com"
                                       << "URL should start with 'https://'";
+    QTest::newRow("url plain http") << "URL"
+                                    << "http://example.com"
+                                    << "URL should start with 'https://'";
     QTest::newRow("url bare host") << "URL"
                                    << "example.com"
                                    << "URL should be valid";
