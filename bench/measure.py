@@ -291,21 +291,23 @@ def measure_exchange_floor():
 
 def profile():
     """Instructions (callgrind) of the tool and of the exchange floor on a 1 MB
-    listing, the work where the two differ most: the total, then inclusive
-    counts of the program's own functions and of the Qt calls that carry the
-    work. The profiles stay in the build directory for callgrind_annotate."""
-    listing = listing_reply(MB, 9800)
+    listing and on one 1 MB value: the total, then inclusive counts of the
+    program's own functions and of the Qt calls that carry the work. The
+    profiles stay in the build directory for callgrind_annotate."""
     floor = [EXCHANGE_FLOOR] + captured_requests("get", GET, SMALL_GET)
-    print("1 MB listing of 9,800 fields (%d bytes)" % len(compact(listing)))
-    with Agent([raw_step(listing)]):
-        for name, command in [("tool", GET), ("exchange-floor", floor)]:
-            out = os.path.join(BUILD, "callgrind-%s.out" % name)
-            subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out]
-                           + command, check=True, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
-            print()
-            print("== %s (%s)" % (name, out))
-            print_profile(out, os.path.basename(command[0]))
+    cases = [("listing", "1 MB listing of 9,800 fields", listing_reply(MB, 9800)),
+             ("value", "one field with a 1 MB value",
+              reply("get", fields=[field("v" * MB)]))]
+    for case, title, document in cases:
+        with Agent([raw_step(document)]):
+            for name, command in [("tool", GET), ("exchange-floor", floor)]:
+                out = os.path.join(BUILD, "callgrind-%s-%s.out" % (name, case))
+                subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out]
+                               + command, check=True, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+                print()
+                print("== %s, %s (%d bytes): %s" % (name, title, len(compact(document)), out))
+                print_profile(out, os.path.basename(command[0]))
 
 
 # Qt calls named in the profile besides the program's own functions.
