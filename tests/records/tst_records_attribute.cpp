@@ -118,11 +118,13 @@ void tst_RecordsAttribute::writeBack_data()
         << R"({"advancedSettings":{},"attributeName":"","attributeScope":"","attributeType":"",)"
            R"("entityType":"","scriptPermission":"","updateTime":0,"value":false,)"
            R"("valueOptions":[]})";
-    // The parsed object keeps the last of repeated keys; the record takes that one.
+    // The parsed object keeps the last of repeated keys; the record takes that
+    // one. (Qt's parser loses an array or object that a repeated key replaces,
+    // so only plain values repeat here.)
     QTest::newRow("repeated keys")
         << QByteArray(R"({"attributeName":"First","value":1,"attributeName":"Second",)"
-                      R"("updateTime":1,"value":"two","updateTime":2.5,"valueId":[1],)"
-                      R"("valueId":null,"attributeDefinitionScope":["A"],)"
+                      R"("updateTime":1,"value":"two","updateTime":2.5,"valueId":"a",)"
+                      R"("valueId":null,"attributeDefinitionScope":"A",)"
                       R"("attributeDefinitionScope":["B","C"]})")
         << R"({"advancedSettings":{},"attributeDefinitionScope":["B","C"],)"
            R"("attributeName":"second","attributeScope":"","attributeType":"","entityType":"",)"
