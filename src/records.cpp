@@ -285,6 +285,28 @@ QList<Record> readRecordArray(const QJsonValue &value, Reader readRecord)
     return records;
 }
 
+// Qt's case conversion looks every character up; ASCII text without a letter
+// of the other case is already converted.
+bool isAsciiWithout(const QString &text, char first, char last)
+{
+    for (const QChar c : text) {
+        const ushort code = c.unicode();
+        if (code >= 0x80 || (code >= first && code <= last))
+            return false;
+    }
+    return true;
+}
+
+QString lowerCase(QString text)
+{
+    return isAsciiWithout(text, 'A', 'Z') ? text : std::move(text).toLower();
+}
+
+QString upperCase(QString text)
+{
+    return isAsciiWithout(text, 'a', 'z') ? text : std::move(text).toUpper();
+}
+
 enum class AttributeKey {
     Value,
     ValueId,
@@ -348,10 +370,10 @@ void readAttributeKey(CFAttribute &attribute, const QString &key, const QJsonVal
         attribute.attributeId = json;
         break;
     case AttributeKey::AttributeName:
-        attribute.attributeName = json.toString().toLower();
+        attribute.attributeName = lowerCase(json.toString());
         break;
     case AttributeKey::AttributeType:
-        attribute.attributeType = json.toString().toUpper();
+        attribute.attributeType = upperCase(json.toString());
         break;
     case AttributeKey::AttributeScope:
         attribute.attributeScope = json.toString();

@@ -130,6 +130,12 @@ void tst_RecordsAttribute::writeBack_data()
            R"("attributeName":"second","attributeScope":"","attributeType":"","entityType":"",)"
            R"("scriptPermission":"","updateTime":3,"value":"two","valueId":null,)"
            R"("valueOptions":[]})";
+    // Only letters beyond ASCII change case here.
+    QTest::newRow("case beyond ASCII")
+        << QByteArray(R"({"attributeName":"ÄÖÜ 42","attributeType":"éTÉ_ß"})")
+        << R"({"advancedSettings":{},"attributeName":"äöü 42","attributeScope":"",)"
+           R"("attributeType":"ÉTÉ_SS","entityType":"","scriptPermission":"","updateTime":0,)"
+           R"("valueOptions":[]})";
     QTest::newRow("keys that only look alike")
         << QByteArray(R"({"Value":"a","VALUE":"b","valueid":1,"values":2,"attributename":"n",)"
                       R"("attributeTypes":"TEXT","updatetime":5,"attributeid":6,"":"empty",)"
