@@ -395,11 +395,11 @@ def report_exchange_floor():
     print("targets:")
     for name, _, _, ratio, above, _, size in paired_rows:
         wall_target, memory_target = EXCHANGE_TARGETS[name]
-        print("- %s: wall at most %.2fx the floor: %.2fx, %s" % (
+        print("- %s: wall at most %.2fx the floor: %.3fx, %s" % (
             name, wall_target, ratio, verdict(ratio <= wall_target)))
         if memory_target is not None:
             per_byte = above * KB / size
-            print("- %s: memory above bare Qt at most %.1fx the reply: %.1fx, %s" % (
+            print("- %s: memory above bare Qt at most %.1fx the reply: %.2fx, %s" % (
                 name, memory_target, per_byte, verdict(per_byte <= memory_target)))
 
 
