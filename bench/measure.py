@@ -16,6 +16,8 @@ BUILD = os.path.abspath(sys.argv[1])
 TOOL = os.path.join(BUILD, "korvexal-cli")
 AGENT = os.path.join(BUILD, "tests", "cf-test-agent")
 QT_FLOOR = os.path.join(BUILD, "bench-qt-floor")
+EXCHANGE_FLOOR = os.path.join(BUILD, "bench-exchange-floor")
+SPAWN = os.path.join(BUILD, "bench-spawn")
 EXCHANGE = os.path.join(BUILD, "bench-exchange")
 SOCKET = "/tmp/cfipc0"
 WORK = tempfile.mkdtemp(prefix="cf-bench-", dir="/tmp")
@@ -30,6 +32,30 @@ def field(value=None, kind="TEXT"):
 
 def reply(cmd, **extra):
     return dict({"cmd": cmd, "res": 0}, **extra)
+
+
+def compact(document):
+    return json.dumps(document, separators=(",", ":"), sort_keys=True)
+
+
+def listing_reply(size, count):
+    """A "getall" reply of `count` text fields whose compact JSON is `size`
+    bytes: the tool prints it as name=value lines, as the exchange floor does."""
+    def listed(number, value):
+        return {"attributeName": "field%05d" % number, "attributeType": "TEXT",
+                "scriptPermission": "READ_WRITE", "value": value}
+    frame = len(compact(reply("getall", fields=[])))
+    width = (size - frame) // count - len(compact(listed(0, ""))) - 1
+    if width < 6:
+        sys.exit("a listing of %d fields cannot be %d bytes" % (count, size))
+    fields = [listed(n, "v%0*d" % (width - 1, n)) for n in range(count)]
+    return reply("getall", fields=fields)
+
+
+def raw_step(document):
+    """A step sent as prepared text, so that the agent spends no time writing
+    the JSON of a large reply while the tool or its floor waits for it."""
+    return {"raw": compact(document)}
 
 
 class Agent:
@@ -114,6 +140,52 @@ def check_run(command, stdin_path=None, expect=0):
 
 
 rows = []
+paired_rows = []
+
+
+def spawn(command):
+    """One run with its output discarded: wall time in ms, peak resident
+    memory in KB and exit status, as bench-spawn reports them."""
+    result = subprocess.run([SPAWN] + command, check=True, capture_output=True, text=True)
+    wall_us, peak_kb, status = (int(part) for part in result.stdout.split())
+    return wall_us / 1000, peak_kb, status
+
+
+def output_of(command):
+    result = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True)
+    if result.returncode != 0:
+        sys.exit("%s: exit %d, %r" % (" ".join(command), result.returncode, result.stderr[:300]))
+    return result.stdout
+
+
+def measure_paired(name, command, floor, steps, reply_size=None, same_output=True, runs=30):
+    """Tool against the exchange floor, run by run in alternating order, with
+    the bare Qt program in every round as the memory base: the median of the
+    per-round wall ratios, and the median of the per-round peak memory above
+    the bare program (divided by the reply size in the report)."""
+    samples = {"ratio": [], "tool": [], "floor": [], "above": [], "floor above": []}
+    with Agent(steps):
+        if same_output and output_of(command) != output_of(floor):
+            sys.exit("%s: the tool and the exchange floor print different text" % name)
+        for round_number in range(runs + 2):
+            order = [("tool", command), ("floor", floor)]
+            if round_number % 2:
+                order.reverse()
+            got = {label: spawn(run) for label, run in order + [("bare", [QT_FLOOR])]}
+            if any(status != 0 for _, _, status in got.values()):
+                sys.exit("%s: a run failed" % name)
+            if round_number < 2:
+                continue  # warm-up rounds
+            samples["ratio"].append(got["tool"][0] / got["floor"][0])
+            samples["tool"].append(got["tool"][0])
+            samples["floor"].append(got["floor"][0])
+            samples["above"].append(got["tool"][1] - got["bare"][1])
+            samples["floor above"].append(got["floor"][1] - got["bare"][1])
+    median = {key: statistics.median(values) for key, values in samples.items()}
+    row = (name, median["tool"], median["floor"], median["ratio"], median["above"],
+           median["floor above"], reply_size)
+    paired_rows.append(row)
+    print("  %-34s %9.2f ms %6.2fx" % (name, row[1], row[3]), file=sys.stderr, flush=True)
 
 
 def measure(name, command, steps=None, runs=300, stdin_path=None, expect=0, memory_runs=10):
@@ -135,14 +207,17 @@ def measure(name, command, steps=None, runs=300, stdin_path=None, expect=0, memo
     return wall, memory
 
 
-def captured_get_request():
-    with Agent([{"reply": reply("get", fields=[field("ann")])}], logged=True) as agent:
-        check_run([TOOL, "get", "owner"])
-        request = agent.requests()[0]["text"]
-    path = os.path.join(WORK, "get-request.json")
-    with open(path, "w") as out:
-        out.write(request)
-    return path
+def captured_requests(name, command, steps):
+    """The request texts that `command` sends, one file each, for the floors."""
+    with Agent(steps, logged=True) as agent:
+        check_run(command)
+        requests = [entry["text"] for entry in agent.requests()]
+    paths = []
+    for number, request in enumerate(requests):
+        paths.append(os.path.join(WORK, "%s-request-%d.json" % (name, number)))
+        with open(paths[-1], "w") as out:
+            out.write(request)
+    return paths
 
 
 def input_file(size):
@@ -152,19 +227,35 @@ def input_file(size):
     return path
 
 
+SMALL_GET = [{"reply": reply("get", fields=[field("ann")])}]
+SMALL_SET = [{"reply": reply("getinternal", fields=[field("ann")])},
+             {"reply": reply("set", fields=[field("bob")])}]
+GET = [TOOL, "get", "owner"]
+SET = [TOOL, "set", "owner", "bob"]
+
+
 def main():
+    sections = sys.argv[2:] or ["floors", "exchange"]
+    if "profile" in sections:
+        profile()
+        return
     print("measuring (median of each figure):", file=sys.stderr)
-    small = [{"reply": reply("get", fields=[field("ann")])}]
+    if "floors" in sections:
+        measure_floors()
+    if "exchange" in sections:
+        measure_exchange_floor()
+    report()
+
+
+def measure_floors():
     measure("Qt floor (start, print, exit)", [QT_FLOOR])
-    request = captured_get_request()
-    measure("C program, one exchange", [EXCHANGE, request], small)
+    request = captured_requests("get", GET, SMALL_GET)[0]
+    measure("C program, one exchange", [EXCHANGE, request], SMALL_GET)
     measure("socat, one exchange", [
         "socat", "OPEN:%s!!STDOUT" % request, "UNIX-CONNECT:" + SOCKET],
         [{"reply": reply("get", fields=[field("ann")]), "close": True}])
-    measure("korvexal-cli get", [TOOL, "get", "owner"], small)
-    measure("korvexal-cli set (two exchanges)", [TOOL, "set", "owner", "bob"],
-            [{"reply": reply("getinternal", fields=[field("ann")])},
-             {"reply": reply("set", fields=[field("bob")])}])
+    measure("korvexal-cli get", GET, SMALL_GET)
+    measure("korvexal-cli set (two exchanges)", SET, SMALL_SET)
     tags = [{"id": 3, "name": "prod"}, {"id": 4, "name": "test"}]
     measure("korvexal-cli tag-set", [TOOL, "tag-set", "prod"],
             [{"reply": reply("tag-getlist-available-internal", cfTags=tags)},
@@ -180,10 +271,73 @@ def main():
         measure("korvexal-cli set --stdin, %s" % label, [TOOL, "set", "--stdin", "owner"],
                 [{"reply": reply("getinternal", fields=[field(None, "WYSIWYG")])}], runs=runs,
                 stdin_path=input_file(size), expect=1, memory_runs=3)
-    report()
+
+
+def measure_exchange_floor():
+    """The tool against a Qt program that makes the same exchanges and prints
+    the same text, and does nothing else."""
+    floor = [EXCHANGE_FLOOR] + captured_requests("get", GET, SMALL_GET)
+    listing = listing_reply(5 * MB, 49000)
+    big_value = reply("get", fields=[field("v" * (5 * MB))])
+    measure_paired("get, small reply", GET, floor, SMALL_GET)
+    measure_paired("set, two small exchanges", SET,
+                   [EXCHANGE_FLOOR] + captured_requests("set", SET, SMALL_SET), SMALL_SET,
+                   same_output=False)
+    measure_paired("get, 5 MB listing of 49,000 fields", GET, floor, [raw_step(listing)],
+                   len(compact(listing)))
+    measure_paired("get, one field with a 5 MB value", GET, floor, [raw_step(big_value)],
+                   len(compact(big_value)))
+
+
+def profile():
+    """Instructions (callgrind) of the tool and of the exchange floor on a 1 MB
+    listing and on one 1 MB value: the total, then inclusive counts of the
+    program's own functions and of the Qt calls that carry the work. The
+    profiles stay in the build directory for callgrind_annotate."""
+    floor = [EXCHANGE_FLOOR] + captured_requests("get", GET, SMALL_GET)
+    cases = [("listing", "1 MB listing of 9,800 fields", listing_reply(MB, 9800)),
+             ("value", "one field with a 1 MB value",
+              reply("get", fields=[field("v" * MB)]))]
+    for case, title, document in cases:
+        with Agent([raw_step(document)]):
+            for name, command in [("tool", GET), ("exchange-floor", floor)]:
+                out = os.path.join(BUILD, "callgrind-%s-%s.out" % (name, case))
+                subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out]
+                               + command, check=True, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+                print()
+                print("== %s, %s (%d bytes): %s" % (name, title, len(compact(document)), out))
+                print_profile(out, os.path.basename(command[0]))
+
+
+# Qt calls named in the profile besides the program's own functions.
+PROFILED_CALLS = ("QJsonDocument::fromJson", "QTextStream::readAll", "QString::toUtf8_helper",
+                  "QTextStream::operator<<", "QStringList::join", "QJsonObject::value",
+                  "QJsonValue::toString", "QString::trimmed", "_dl_start")
+
+
+def print_profile(out, program):
+    annotated = subprocess.run(["callgrind_annotate", "--inclusive=yes", "--threshold=100", out],
+                               check=True, capture_output=True, text=True).stdout
+    total = None
+    for line in annotated.splitlines():
+        if "PROGRAM TOTALS" in line:
+            total = int(line.split()[0].replace(",", ""))
+            print(line.strip())
+        elif total and ("%s]" % program in line or any(call in line for call in PROFILED_CALLS)):
+            # Calls below a thousandth of the whole are left out.
+            if int(line.split()[0].replace(",", "")) * 1000 >= total:
+                print(line.strip().replace(" [%s]" % os.path.join(BUILD, program), ""))
 
 
 def report():
+    if rows:
+        report_floors()
+    if paired_rows:
+        report_exchange_floor()
+
+
+def report_floors():
     floor_memory = rows[0][3]
     print()
     print("Each ratio is to the Qt floor's median timed alongside it, in alternating rounds.")
@@ -212,6 +366,48 @@ def report():
           "%.2fx the 1 KB to 1 MB step (linear: about 5x), %s" % (growth, verdict(growth <= 5.5)))
     print("- peak memory for a 5 MB reply under 8x its size above the Qt floor: %.1fx, %s"
           % (above, verdict(above < 8)))
+
+
+# Targets against the exchange floor: wall ratio, and memory above the bare
+# Qt program per byte of reply.
+EXCHANGE_TARGETS = {
+    "get, small reply": (1.05, None),
+    "set, two small exchanges": (1.05, None),
+    "get, 5 MB listing of 49,000 fields": (1.60, 8.0),
+    "get, one field with a 5 MB value": (1.00, 3.5),
+}
+
+
+def report_exchange_floor():
+    print()
+    print("Against the exchange floor (a Qt program making the same exchanges and printing the "
+          "same text): paired medians of 30 rounds, the tool and the floor in alternating order; "
+          "memory is peak resident memory above the bare Qt program run in the same rounds.")
+    print()
+    print("| work | tool | exchange floor | tool / floor (wall) | tool above bare Qt "
+          "| floor above bare Qt |")
+    print("|---|---:|---:|---:|---:|---:|")
+    for name, wall, floor_wall, ratio, above, floor_above, size in paired_rows:
+        print("| %s | %.2f ms | %.2f ms | %.2fx | %s | %s |" % (
+            name, wall, floor_wall, ratio, memory_text(above, size),
+            memory_text(floor_above, size)))
+    print()
+    print("targets:")
+    for name, _, _, ratio, above, _, size in paired_rows:
+        wall_target, memory_target = EXCHANGE_TARGETS[name]
+        print("- %s: wall at most %.2fx the floor: %.3fx, %s" % (
+            name, wall_target, ratio, verdict(ratio <= wall_target)))
+        if memory_target is not None:
+            per_byte = above * KB / size
+            print("- %s: memory above bare Qt at most %.1fx the reply: %.2fx, %s" % (
+                name, memory_target, per_byte, verdict(per_byte <= memory_target)))
+
+
+def memory_text(above_kb, size):
+    text = "%+.1f MB" % (above_kb / 1024)
+    if size:
+        text += " (%.1fx reply)" % (above_kb * KB / size)
+    return text
 
 
 def verdict(met):

@@ -12,6 +12,10 @@ namespace CFAdaptor {
 
 qint64 doubleToWholeNumber(double value)
 {
+    // A whole value below 2^53 is exact and its text is its own digits, so
+    // the trip through text would give it back unchanged.
+    if (std::trunc(value) == value && std::fabs(value) < 0x1p53)
+        return static_cast<qint64>(value);
     bool ok = false;
     const qint64 whole = QString::number(value, 'f', 0).toLongLong(&ok, 10);
     return ok ? whole : 0;
@@ -74,31 +78,38 @@ const OperationName operationNames[] = {
 const char undefinedOperation[] = "undefined";
 const char secureChainTokenVariable[] = "KORVEX_SECURE_CHAIN_TOKEN";
 
+// Most names looked up differ in length from most candidates, so the length
+// is compared first, without a call.
+bool sameText(const QString &text, QLatin1String name)
+{
+    return text.size() == name.size() && text == name;
+}
+
 // Indexed by CFAttribute::Type; UNKNOWN has no string.
-const char *const attributeTypeNames[] = {
-    "CHECKBOX",
-    "NUMERIC",
-    "DECIMAL",
-    "TEXT",
-    "TEXT_ENCRYPTED",
-    "EMAIL",
-    "URL",
-    "IP_ADDRESS",
-    "PHONE",
-    "TEXT_MULTILINE",
-    "MULTI_SELECT",
-    "NODE_MULTI_SELECT",
-    "CLIENT_MULTI_SELECT",
-    "CLIENT_LOCATION_MULTI_SELECT",
-    "DROPDOWN",
-    "NODE_DROPDOWN",
-    "CLIENT_DROPDOWN",
-    "CLIENT_LOCATION_DROPDOWN",
-    "DATE",
-    "DATE_TIME",
-    "TIME",
-    "ATTACHMENT",
-    "WYSIWYG",
+const QLatin1String attributeTypeNames[] = {
+    QLatin1String("CHECKBOX"),
+    QLatin1String("NUMERIC"),
+    QLatin1String("DECIMAL"),
+    QLatin1String("TEXT"),
+    QLatin1String("TEXT_ENCRYPTED"),
+    QLatin1String("EMAIL"),
+    QLatin1String("URL"),
+    QLatin1String("IP_ADDRESS"),
+    QLatin1String("PHONE"),
+    QLatin1String("TEXT_MULTILINE"),
+    QLatin1String("MULTI_SELECT"),
+    QLatin1String("NODE_MULTI_SELECT"),
+    QLatin1String("CLIENT_MULTI_SELECT"),
+    QLatin1String("CLIENT_LOCATION_MULTI_SELECT"),
+    QLatin1String("DROPDOWN"),
+    QLatin1String("NODE_DROPDOWN"),
+    QLatin1String("CLIENT_DROPDOWN"),
+    QLatin1String("CLIENT_LOCATION_DROPDOWN"),
+    QLatin1String("DATE"),
+    QLatin1String("DATE_TIME"),
+    QLatin1String("TIME"),
+    QLatin1String("ATTACHMENT"),
+    QLatin1String("WYSIWYG"),
 };
 static_assert(sizeof(attributeTypeNames) / sizeof(attributeTypeNames[0]) == CFAttribute::UNKNOWN,
               "one type string per attribute type");
@@ -228,15 +239,160 @@ void insertRecordArray(QJsonObject &object, const QString &key, const QList<Reco
     object.insert(key, array);
 }
 
+// Equal texts read apart hold two copies; the later one takes the earlier's.
+template <typename Text> void shareIfEqual(Text &mine, const Text &theirs)
+{
+    if (!theirs.isEmpty() && mine == theirs)
+        mine = theirs;
+}
+
+// Neighbouring fields of a listing mostly have the same type, permission and
+// scopes; one shared copy of each keeps a long listing small.
+void shareWithPrevious(CFAttribute &attribute, const CFAttribute &previous)
+{
+    shareIfEqual(attribute.attributeType, previous.attributeType);
+    shareIfEqual(attribute.scriptPermission, previous.scriptPermission);
+    shareIfEqual(attribute.entityType, previous.entityType);
+    shareIfEqual(attribute.attributeScope, previous.attributeScope);
+    shareIfEqual(attribute.attributeDefinitionScope, previous.attributeDefinitionScope);
+}
+
+// The fields of one document also name the same document and template.
+void shareWithPrevious(CDCFAttribute &field, const CDCFAttribute &previous)
+{
+    shareWithPrevious(field.attribute, previous.attribute);
+    shareIfEqual(field.instance.id, previous.instance.id);
+    shareIfEqual(field.instance.name, previous.instance.name);
+    shareIfEqual(field.instance.documentTemplate.id, previous.instance.documentTemplate.id);
+    shareIfEqual(field.instance.documentTemplate.name, previous.instance.documentTemplate.name);
+}
+
+template <typename Record> void shareWithPrevious(Record &, const Record &) {}
+
 // Reads every element of an array as an object, one record per element.
 template <typename Record, typename Reader>
 QList<Record> readRecordArray(const QJsonValue &value, Reader readRecord)
 {
     QList<Record> records;
     const QJsonArray array = value.toArray();
-    for (const QJsonValue &element : array)
-        records.append(readRecord(element.toObject()));
+    records.reserve(array.size());
+    for (const QJsonValue &element : array) {
+        Record record = readRecord(element.toObject());
+        if (!records.isEmpty())
+            shareWithPrevious(record, records.constLast());
+        records.append(record);
+    }
     return records;
+}
+
+// Qt's case conversion looks every character up; ASCII text without a letter
+// of the other case is already converted.
+bool isAsciiWithout(const QString &text, char first, char last)
+{
+    for (const QChar c : text) {
+        const ushort code = c.unicode();
+        if (code >= 0x80 || (code >= first && code <= last))
+            return false;
+    }
+    return true;
+}
+
+QString lowerCase(QString text)
+{
+    return isAsciiWithout(text, 'A', 'Z') ? text : std::move(text).toLower();
+}
+
+QString upperCase(QString text)
+{
+    return isAsciiWithout(text, 'a', 'z') ? text : std::move(text).toUpper();
+}
+
+enum class AttributeKey {
+    Value,
+    ValueId,
+    ValueOptions,
+    EntityType,
+    AttributeId,
+    AttributeName,
+    AttributeType,
+    AttributeScope,
+    UpdateTime,
+    ScriptPermission,
+    AdvancedSettings,
+    DefinitionScope,
+    Other
+};
+
+const struct {
+    QLatin1String name;
+    AttributeKey key;
+} attributeKeys[] = {
+    {QLatin1String("value"), AttributeKey::Value},
+    {QLatin1String("valueId"), AttributeKey::ValueId},
+    {QLatin1String("valueOptions"), AttributeKey::ValueOptions},
+    {QLatin1String("entityType"), AttributeKey::EntityType},
+    {QLatin1String("attributeId"), AttributeKey::AttributeId},
+    {QLatin1String("attributeName"), AttributeKey::AttributeName},
+    {QLatin1String("attributeType"), AttributeKey::AttributeType},
+    {QLatin1String("attributeScope"), AttributeKey::AttributeScope},
+    {QLatin1String("updateTime"), AttributeKey::UpdateTime},
+    {QLatin1String("scriptPermission"), AttributeKey::ScriptPermission},
+    {QLatin1String("advancedSettings"), AttributeKey::AdvancedSettings},
+    {QLatin1String("attributeDefinitionScope"), AttributeKey::DefinitionScope},
+};
+
+AttributeKey attributeKey(const QString &name)
+{
+    for (const auto &entry : attributeKeys) {
+        if (sameText(name, entry.name))
+            return entry.key;
+    }
+    return AttributeKey::Other;
+}
+
+// Stores one key of an attribute object in its member; other keys are ignored.
+void readAttributeKey(CFAttribute &attribute, const QString &key, const QJsonValue &json)
+{
+    switch (attributeKey(key)) {
+    case AttributeKey::Value:
+        attribute.value = json;
+        break;
+    case AttributeKey::ValueId:
+        attribute.valueId = json;
+        break;
+    case AttributeKey::ValueOptions:
+        attribute.valueOptions = readValueOptions(json);
+        break;
+    case AttributeKey::EntityType:
+        attribute.entityType = json.toString();
+        break;
+    case AttributeKey::AttributeId:
+        attribute.attributeId = json;
+        break;
+    case AttributeKey::AttributeName:
+        attribute.attributeName = lowerCase(json.toString());
+        break;
+    case AttributeKey::AttributeType:
+        attribute.attributeType = upperCase(json.toString());
+        break;
+    case AttributeKey::AttributeScope:
+        attribute.attributeScope = json.toString();
+        break;
+    case AttributeKey::UpdateTime:
+        attribute.updateTime = jsonWholeNumber(json);
+        break;
+    case AttributeKey::ScriptPermission:
+        attribute.scriptPermission = json.toString();
+        break;
+    case AttributeKey::AdvancedSettings:
+        attribute.advancedSettings = json.toObject();
+        break;
+    case AttributeKey::DefinitionScope:
+        attribute.attributeDefinitionScope = readStringList(json);
+        break;
+    case AttributeKey::Other:
+        break;
+    }
 }
 
 } // namespace
@@ -348,19 +504,12 @@ CFAttribute::CFAttribute()
 CFAttribute CFAttribute::fromJson(const QJsonObject &object)
 {
     CFAttribute attribute;
-    attribute.value = object.value(QLatin1String("value"));
-    attribute.valueId = object.value(QLatin1String("valueId"));
-    attribute.valueOptions = readValueOptions(object.value(QLatin1String("valueOptions")));
-    attribute.entityType = object.value(QLatin1String("entityType")).toString();
-    attribute.attributeId = object.value(QLatin1String("attributeId"));
-    attribute.attributeName = object.value(QLatin1String("attributeName")).toString().toLower();
-    attribute.attributeType = object.value(QLatin1String("attributeType")).toString().toUpper();
-    attribute.attributeScope = object.value(QLatin1String("attributeScope")).toString();
-    attribute.updateTime = jsonWholeNumber(object.value(QLatin1String("updateTime")));
-    attribute.scriptPermission = object.value(QLatin1String("scriptPermission")).toString();
-    attribute.advancedSettings = object.value(QLatin1String("advancedSettings")).toObject();
-    attribute.attributeDefinitionScope =
-        readStringList(object.value(QLatin1String("attributeDefinitionScope")));
+    // What a missing key leaves.
+    attribute.value = attribute.valueId = attribute.attributeId = QJsonValue(QJsonValue::Undefined);
+    attribute.updateTime = 0;
+    // A parsed object holds each key once, so one pass sees what lookups would.
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        readAttributeKey(attribute, it.key(), it.value());
     return attribute;
 }
 
@@ -393,7 +542,7 @@ QJsonObject CFAttribute::toJsonShortFormat() const
 CFAttribute::Type CFAttribute::type() const
 {
     for (int index = 0; index < UNKNOWN; ++index) {
-        if (attributeType == QLatin1String(attributeTypeNames[index]))
+        if (sameText(attributeType, attributeTypeNames[index]))
             return static_cast<Type>(index);
     }
     return UNKNOWN;

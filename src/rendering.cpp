@@ -1,5 +1,7 @@
 #include "customfieldsadaptor.h"
 
+#include <utility>
+
 namespace CFAdaptor {
 
 namespace {
@@ -38,64 +40,139 @@ QStringList infoLines(const CFAttribute &attr)
     };
 }
 
-QStringList attributeLines(int code, const CFAttribute &attr)
+// The rendered lines joined by line feeds, each line filtered as it comes:
+// "keys" keeps the text before the first "=", "values" the text after the
+// last one, and any other filter keeps nothing. Lines are appended to one
+// text as they come, so that no list of them is kept, and a lone line is the
+// text itself.
+class RenderedText {
+public:
+    explicit RenderedText(const QString &filter)
+        : keys_(filter == QLatin1String("keys")), filtered_(!filter.isEmpty()),
+          dropped_(filtered_ && !keys_ && filter != QLatin1String("values"))
+    {
+    }
+
+    void line(const QString &line)
+    {
+        if (dropped_)
+            return;
+        if (!filtered_)
+            append(line);
+        else if (keys_)
+            append(line.left(line.indexOf(QLatin1Char('='))));
+        else
+            append(line.mid(line.lastIndexOf(QLatin1Char('=')) + 1));
+    }
+
+    void pair(const QString &key, const QString &value)
+    {
+        if (filtered_) {
+            line(pairLine(key, value));
+            return;
+        }
+        startLine();
+        text_ += key;
+        text_ += QLatin1Char('=');
+        text_ += value;
+    }
+
+    void lines(const QStringList &texts)
+    {
+        for (const QString &text : texts)
+            line(text);
+    }
+
+    QString trimmedText() && { return std::move(text_).trimmed(); }
+
+private:
+    void startLine()
+    {
+        if (started_)
+            text_ += QLatin1Char('\n');
+        started_ = true;
+    }
+
+    void append(const QString &line)
+    {
+        if (!started_) {
+            started_ = true;
+            text_ = line;
+            return;
+        }
+        text_ += QLatin1Char('\n');
+        text_ += line;
+    }
+
+    const bool keys_;
+    const bool filtered_;
+    const bool dropped_;
+    bool started_ = false;
+    QString text_;
+};
+
+void optionPairs(RenderedText &text, const QMap<QString, QString> &options)
+{
+    for (auto it = options.constBegin(); it != options.constEnd(); ++it)
+        text.pair(it.key(), it.value());
+}
+
+void attributeLines(RenderedText &text, int code, const CFAttribute &attr)
 {
     switch (code) {
     case CFOperation::GetAll:
-        return {pairLine(attr.attributeName, attr.valueToString())};
+        text.pair(attr.attributeName, attr.valueToString());
+        break;
     case CFOperation::Info:
-        return infoLines(attr);
+        text.lines(infoLines(attr));
+        break;
     case CFOperation::Options:
-        return optionLines(attr.valueOptions);
+        optionPairs(text, attr.valueOptions);
+        break;
     default:
-        return {attr.valueToString()};
+        text.line(attr.valueToString());
+        break;
     }
 }
 
-template <typename Record> QStringList idNameLines(const QList<Record> &records)
+template <typename Record> void idNameLines(RenderedText &text, const QList<Record> &records)
 {
-    QStringList lines;
     for (const Record &record : records)
-        lines << pairLine(record.id, record.name);
-    return lines;
+        text.pair(record.id, record.name);
 }
 
-QStringList docFieldOptionLines(const QList<CDCFAttribute> &docFields)
+void docFieldOptionLines(RenderedText &text, const QList<CDCFAttribute> &docFields)
 {
-    QStringList lines;
     for (const CDCFAttribute &docField : docFields)
-        lines << optionLines(docField.attribute.valueOptions);
-    return lines;
+        optionPairs(text, docField.attribute.valueOptions);
 }
 
-QStringList docFieldValueLines(const QList<CDCFAttribute> &docFields, bool withName)
+void docFieldValueLines(RenderedText &text, const QList<CDCFAttribute> &docFields, bool withName)
 {
-    QStringList lines;
     for (const CDCFAttribute &docField : docFields) {
-        const QString text = docField.attribute.valueToString();
-        lines << (withName ? pairLine(docField.attribute.attributeName, text) : text);
+        if (withName)
+            text.pair(docField.attribute.attributeName, docField.attribute.valueToString());
+        else
+            text.line(docField.attribute.valueToString());
     }
-    return lines;
 }
 
-QStringList tagNameLines(const QList<CFDeviceTag> &tags)
+void tagNameLines(RenderedText &text, const QList<CFDeviceTag> &tags)
 {
-    QStringList lines;
     for (const CFDeviceTag &tag : tags)
-        lines << tag.name;
-    return lines;
+        text.line(tag.name);
 }
 
-QStringList listLines(const CFOperation &op)
+void listLines(RenderedText &text, const CFOperation &op)
 {
     switch (static_cast<int>(op.cmd)) {
     case CFOperation::Templates:
-        return idNameLines(op.templates);
+        return idNameLines(text, op.templates);
     case CFOperation::Instances:
-        return idNameLines(op.instances);
+        return idNameLines(text, op.instances);
     case CFOperation::DocsOptionsByName:
     case CFOperation::DocsOptionsByTemplateName:
-        return docFieldOptionLines(op.cdFields);
+        return docFieldOptionLines(text, op.cdFields);
     case CFOperation::DocsGetByName:
     case CFOperation::DocsGetById:
     case CFOperation::DocsGetByTemplateName:
@@ -103,33 +180,18 @@ QStringList listLines(const CFOperation &op)
     case CFOperation::DocsClearByName:
     case CFOperation::DocsSetByTemplateName:
     case CFOperation::DocsClearByTemplateName:
-        return docFieldValueLines(op.cdFields, false);
+        return docFieldValueLines(text, op.cdFields, false);
     case CFOperation::DocsGetAllById:
     case CFOperation::DocsGetAllByName:
-        return docFieldValueLines(op.cdFields, true);
+        return docFieldValueLines(text, op.cdFields, true);
     case CFOperation::TagGetListAssigned:
     case CFOperation::TagGetListAvailable:
     case CFOperation::TagSet:
     case CFOperation::TagClear:
-        return tagNameLines(op.cfTags);
+        return tagNameLines(text, op.cfTags);
     default:
-        return {};
+        return;
     }
-}
-
-// "keys" keeps the text before the first "=", "values" the text after the
-// last one; any other filter keeps nothing.
-QStringList filteredLines(const QStringList &lines, const QString &filter)
-{
-    const bool keys = filter == QLatin1String("keys");
-    if (!keys && filter != QLatin1String("values"))
-        return {};
-    QStringList kept;
-    for (const QString &line : lines) {
-        const QStringList parts = line.split(QLatin1Char('='));
-        kept << (keys ? parts.first() : parts.last());
-    }
-    return kept;
 }
 
 } // namespace
@@ -138,13 +200,11 @@ QString CFOperation::toString(QString filter) const
 {
     if (res == 1)
         return errorText;
-    QStringList lines;
+    RenderedText text(filter);
     for (const CFAttribute &attr : fields)
-        lines << attributeLines(static_cast<int>(cmd), attr);
-    lines << listLines(*this);
-    if (!filter.isEmpty())
-        lines = filteredLines(lines, filter);
-    return lines.join(QLatin1Char('\n')).trimmed();
+        attributeLines(text, static_cast<int>(cmd), attr);
+    listLines(text, *this);
+    return std::move(text).trimmedText();
 }
 
 } // namespace CFAdaptor

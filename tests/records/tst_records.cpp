@@ -67,6 +67,7 @@ private slots:
     void readerDocuments_data();
     void readerDocuments();
     void readerListShapes();
+    void neighbouringRecordsKeepTheirOwnTexts();
     void replyTokenReplacesEnvironment();
     void moveAssignmentTakesOverReply();
     void twoStepWriteSendsReplyBack();
@@ -530,6 +531,46 @@ void tst_Records::readerListShapes()
     QVERIFY(field.instance.id.isEmpty() && field.instance.name.isEmpty());
     QVERIFY(!field.instance.created);
     QVERIFY(field.instance.documentTemplate.id.isEmpty());
+}
+
+// Neighbours with equal texts may share one copy; each still reads as its own.
+void tst_Records::neighbouringRecordsKeepTheirOwnTexts()
+{
+    const CFOperation operation = CFOperation::fromJson(objectFrom(
+        R"({"cmd":"getall","fields":[)"
+        R"({"attributeType":"TEXT","scriptPermission":"READ_WRITE","entityType":"NODE",)"
+        R"("attributeScope":"GLOBAL","attributeDefinitionScope":["NODE"]},)"
+        R"({"attributeType":"text","scriptPermission":"READ_ONLY","entityType":"NODE",)"
+        R"("attributeScope":"","attributeDefinitionScope":["NODE"]},)"
+        R"({"attributeType":"DATE","scriptPermission":"READ_ONLY",)"
+        R"("attributeDefinitionScope":["NODE","X"]},)"
+        R"({"attributeType":"DATE","scriptPermission":"","entityType":"NODE",)"
+        R"("attributeScope":"GLOBAL","attributeDefinitionScope":[]}],)"
+        R"("cdFields":[)"
+        R"({"attribute":{"attributeType":"TEXT"},"instance":{"id":"1","name":"Doc",)"
+        R"("template":{"id":"7","name":"Tmpl"}}},)"
+        R"({"attribute":{"attributeType":"TEXT"},"instance":{"id":"1","name":"Doc",)"
+        R"("template":{"id":"8","name":"Tmpl"}}},)"
+        R"({"attribute":{"attributeType":"URL"},"instance":{"id":"2","name":"Doc"}}]})"));
+
+    QStringList fields;
+    for (const CFAttribute &field : operation.fields)
+        fields << QStringList{field.attributeType, field.scriptPermission, field.entityType,
+                              field.attributeScope,
+                              field.attributeDefinitionScope.join(QLatin1Char(','))}
+                      .join(QLatin1Char('|'));
+    QCOMPARE(fields, (QStringList{"TEXT|READ_WRITE|NODE|GLOBAL|NODE", "TEXT|READ_ONLY|NODE||NODE",
+                                  "DATE|READ_ONLY|||NODE,X", "DATE||NODE|GLOBAL|"}));
+
+    QStringList documentFields;
+    for (const CDCFAttribute &field : operation.cdFields) {
+        const CDInstance &document = field.instance;
+        documentFields << QStringList{field.attribute.attributeType, document.id, document.name,
+                                      document.documentTemplate.id, document.documentTemplate.name}
+                              .join(QLatin1Char('|'));
+    }
+    QCOMPARE(documentFields,
+             (QStringList{"TEXT|1|Doc|7|Tmpl", "TEXT|1|Doc|8|Tmpl", "URL|2|Doc||"}));
 }
 
 void tst_Records::replyTokenReplacesEnvironment()

@@ -7,7 +7,10 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+#include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 
 using namespace CFAdaptor;
 
@@ -16,6 +19,14 @@ namespace {
 CFAttribute readAttribute(const QByteArray &text)
 {
     return CFAttribute::fromJson(objectFrom(text));
+}
+
+// The whole-number conversion as the protocol defines it, through text.
+qint64 wholeNumberThroughText(double number)
+{
+    bool ok = false;
+    const qint64 whole = QString::number(number, 'f', 0).toLongLong(&ok, 10);
+    return ok ? whole : 0;
 }
 
 } // namespace
@@ -29,6 +40,10 @@ private slots:
     void writeBack();
     void updateTime_data();
     void updateTime();
+    void wholeNumber_data();
+    void wholeNumber();
+    void wholeNumberMatchesTextEverywhere();
+    void wholeNumberOfOtherKinds();
     void attributeId_data();
     void attributeId();
     void typeFromReader_data();
@@ -103,6 +118,38 @@ void tst_RecordsAttribute::writeBack_data()
         << R"({"advancedSettings":{},"attributeName":"","attributeScope":"","attributeType":"",)"
            R"("entityType":"","scriptPermission":"","updateTime":0,"value":false,)"
            R"("valueOptions":[]})";
+    // The parsed object keeps the last of repeated keys; the record takes that
+    // one. (Qt's parser loses an array or object that a repeated key replaces,
+    // so only plain values repeat here.)
+    QTest::newRow("repeated keys")
+        << QByteArray(R"({"attributeName":"First","value":1,"attributeName":"Second",)"
+                      R"("updateTime":1,"value":"two","updateTime":2.5,"valueId":"a",)"
+                      R"("valueId":null,"attributeDefinitionScope":"A",)"
+                      R"("attributeDefinitionScope":["B","C"]})")
+        << R"({"advancedSettings":{},"attributeDefinitionScope":["B","C"],)"
+           R"("attributeName":"second","attributeScope":"","attributeType":"","entityType":"",)"
+           R"("scriptPermission":"","updateTime":3,"value":"two","valueId":null,)"
+           R"("valueOptions":[]})";
+    // Only letters beyond ASCII change case here.
+    QTest::newRow("case beyond ASCII")
+        << QByteArray(R"({"attributeName":"ÄÖÜ 42","attributeType":"éTÉ_ß"})")
+        << R"({"advancedSettings":{},"attributeName":"äöü 42","attributeScope":"",)"
+           R"("attributeType":"ÉTÉ_SS","entityType":"","scriptPermission":"","updateTime":0,)"
+           R"("valueOptions":[]})";
+    QTest::newRow("keys that only look alike")
+        << QByteArray(R"({"Value":"a","VALUE":"b","valueid":1,"values":2,"attributename":"n",)"
+                      R"("attributeTypes":"TEXT","updatetime":5,"attributeid":6,"":"empty",)"
+                      R"("attributeDefinitionScopes":["NODE"],"scope":"x","value ":"c",)"
+                      R"("entitytype":"x","ScriptPermission":"READ_ONLY"})")
+        << R"({"advancedSettings":{},"attributeName":"","attributeScope":"","attributeType":"",)"
+           R"("entityType":"","scriptPermission":"","updateTime":0,"valueOptions":[]})";
+    QTest::newRow("texts and lists of other kinds")
+        << QByteArray(R"({"scriptPermission":1,"attributeScope":true,"entityType":{"a":1},)"
+                      R"("attributeType":["TEXT"],"valueOptions":"a","advancedSettings":"x",)"
+                      R"("updateTime":null,"attributeId":"17","valueId":"8","value":null})")
+        << R"({"advancedSettings":{},"attributeId":"17","attributeName":"","attributeScope":"",)"
+           R"("attributeType":"","entityType":"","scriptPermission":"","updateTime":0,)"
+           R"("value":null,"valueId":"8","valueOptions":[]})";
     QTest::newRow("scope elements that are not strings")
         << QByteArray(R"({"attributeDefinitionScope":["NODE",5,null,"NODE"]})")
         << R"({"advancedSettings":{},"attributeDefinitionScope":["NODE","","","NODE"],)"
@@ -143,6 +190,93 @@ void tst_RecordsAttribute::updateTime()
     QFETCH(QByteArray, json);
     QFETCH(qint64, expected);
     QCOMPARE(readAttribute(R"({"updateTime":)" + json + "}").updateTime, expected);
+}
+
+void tst_RecordsAttribute::wholeNumber_data()
+{
+    QTest::addColumn<double>("number");
+    QTest::addColumn<qint64>("expected");
+    const double p53 = 0x1p53;
+    const double p63 = 0x1p63;
+    QTest::newRow("0") << 0.0 << qint64(0);
+    QTest::newRow("-0") << -0.0 << qint64(0);
+    QTest::newRow("1") << 1.0 << qint64(1);
+    QTest::newRow("-1") << -1.0 << qint64(-1);
+    QTest::newRow("0.5") << 0.5 << qint64(1);
+    QTest::newRow("-0.5") << -0.5 << qint64(-1);
+    QTest::newRow("1.5") << 1.5 << qint64(2);
+    QTest::newRow("2.5") << 2.5 << qint64(3);
+    QTest::newRow("-2.5") << -2.5 << qint64(-3);
+    QTest::newRow("-0.4") << -0.4 << qint64(0);
+    QTest::newRow("just below a half") << 0.49999999999999994 << qint64(0);
+    QTest::newRow("milliseconds") << 1700000000123.0 << Q_INT64_C(1700000000123);
+    QTest::newRow("2^52 - 0.5") << 0x1p52 - 0.5 << Q_INT64_C(4503599627370496);
+    QTest::newRow("2^53 - 1") << p53 - 1 << Q_INT64_C(9007199254740991);
+    QTest::newRow("2^53") << p53 << Q_INT64_C(9007199254740992);
+    // 2^53 + 1 is no double; the nearest ones are 2^53 and 2^53 + 2.
+    QTest::newRow("2^53 + 1") << p53 + 1 << Q_INT64_C(9007199254740992);
+    QTest::newRow("2^53 + 2") << p53 + 2 << Q_INT64_C(9007199254740994);
+    QTest::newRow("-(2^53 - 1)") << -(p53 - 1) << Q_INT64_C(-9007199254740991);
+    QTest::newRow("-2^53") << -p53 << Q_INT64_C(-9007199254740992);
+    QTest::newRow("-(2^53 + 2)") << -(p53 + 2) << Q_INT64_C(-9007199254740994);
+    QTest::newRow("largest below 2^63")
+        << std::nextafter(p63, 0.0) << Q_INT64_C(9223372036854774784);
+    QTest::newRow("2^63") << p63 << qint64(0);
+    QTest::newRow("-2^63") << -p63 << std::numeric_limits<qint64>::min();
+    QTest::newRow("below -2^63") << std::nextafter(-p63, -1e300) << qint64(0);
+    QTest::newRow("1e300") << 1e300 << qint64(0);
+    QTest::newRow("smallest positive") << std::numeric_limits<double>::denorm_min() << qint64(0);
+    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << qint64(0);
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << qint64(0);
+    QTest::newRow("-infinity") << -std::numeric_limits<double>::infinity() << qint64(0);
+}
+
+void tst_RecordsAttribute::wholeNumber()
+{
+    QFETCH(double, number);
+    QFETCH(qint64, expected);
+    QCOMPARE(wholeNumberThroughText(number), expected);
+    QCOMPARE(doubleToWholeNumber(number), expected);
+    QCOMPARE(jsonWholeNumber(QJsonValue(number)), expected);
+}
+
+// Whole values, halves and quarters on both sides of 0 and of 2^52, 2^53 and
+// 2^63, and doubles of random bits (fractions, huge numbers, NaNs, infinities).
+void tst_RecordsAttribute::wholeNumberMatchesTextEverywhere()
+{
+    QVector<double> numbers;
+    for (int quarter = -4000; quarter <= 4000; ++quarter)
+        numbers << quarter / 4.0;
+    for (double edge : {0x1p52, 0x1p53, 0x1p63}) {
+        for (double sign : {1.0, -1.0}) {
+            double number = sign * edge;
+            for (int step = 0; step < 64; ++step)
+                number = std::nextafter(number, 0.0);
+            for (int step = 0; step < 128; ++step, number = std::nextafter(number, sign * 1e300))
+                numbers << number;
+        }
+    }
+    std::mt19937_64 bits(11);
+    for (int i = 0; i < 20000; ++i) {
+        const quint64 pattern = bits();
+        double number;
+        std::memcpy(&number, &pattern, sizeof number);
+        numbers << number;
+    }
+    for (double number : qAsConst(numbers)) {
+        if (doubleToWholeNumber(number) != wholeNumberThroughText(number))
+            QFAIL(qPrintable(QString::number(number, 'g', 17)));
+    }
+}
+
+void tst_RecordsAttribute::wholeNumberOfOtherKinds()
+{
+    for (const QJsonValue &value :
+         {QJsonValue(QStringLiteral("42")), QJsonValue(true), QJsonValue(QJsonValue::Null),
+          QJsonValue(QJsonValue::Undefined), QJsonValue(QJsonArray{42}),
+          QJsonValue(QJsonObject{{QStringLiteral("a"), 42}})}) {
+        QCOMPARE(jsonWholeNumber(value), qint64(0));
+    }
 }
 
 void tst_RecordsAttribute::attributeId_data()
