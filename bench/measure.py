@@ -290,12 +290,13 @@ def measure_exchange_floor():
 
 
 def profile():
-    """Instructions (callgrind) of the tool and of the exchange floor on a 1 MB
-    listing and on one 1 MB value: the total, then inclusive counts of the
+    """Instructions (callgrind) of the tool and of the exchange floor on a small
+    reply, a 1 MB listing and one 1 MB value: the total, then inclusive counts of the
     program's own functions and of the Qt calls that carry the work. The
     profiles stay in the build directory for callgrind_annotate."""
     floor = [EXCHANGE_FLOOR] + captured_requests("get", GET, SMALL_GET)
-    cases = [("listing", "1 MB listing of 9,800 fields", listing_reply(MB, 9800)),
+    cases = [("small", "small reply", reply("get", fields=[field("42 GB")])),
+             ("listing", "1 MB listing of 9,800 fields", listing_reply(MB, 9800)),
              ("value", "one field with a 1 MB value",
               reply("get", fields=[field("v" * MB)]))]
     for case, title, document in cases:

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QtEndian>
 
 #include <csignal>
 #include <cstring>
@@ -134,6 +135,43 @@ const char *find(const char *from, const char *to, char c)
     return found ? static_cast<const char *>(found) : to;
 }
 
+// The first quote or backslash in [from, to), or to, eight bytes at a time:
+// a byte equal to the pattern's is the lowest zero byte of their XOR.
+const char *findQuoteOrBackslash(const char *from, const char *to)
+{
+    const quint64 ones = 0x0101010101010101ULL;
+    const quint64 highBits = 0x8080808080808080ULL;
+    for (; to - from >= 8; from += 8) {
+        const quint64 word = qFromLittleEndian<quint64>(from);
+        const quint64 quotes = word ^ (ones * '"');
+        const quint64 backslashes = word ^ (ones * '\\');
+        const quint64 found =
+            (((quotes - ones) & ~quotes) | ((backslashes - ones) & ~backslashes)) & highBits;
+        if (found)
+            return from + qCountTrailingZeroBits(found) / 8;
+    }
+    for (; from < to; ++from) {
+        if (*from == '"' || *from == '\\')
+            return from;
+    }
+    return to;
+}
+
+// The next quote or backslash of a string. Most strings are short and are
+// looked through word by word; past its first bytes a long one is searched,
+// for its quote only once however many escapes come before it.
+const char *nextQuoteOrBackslash(const char *at, const char *stop, const char *&quote)
+{
+    const int shortString = 64;
+    const char *const shortEnd = stop - at > shortString ? at + shortString : stop;
+    const char *next = findQuoteOrBackslash(at, shortEnd);
+    if (next < shortEnd || shortEnd == stop)
+        return next;
+    if (!quote || quote < shortEnd)
+        quote = find(shortEnd, stop, '"');
+    return find(shortEnd, quote, '\\');
+}
+
 const int utf8Mib = 106;
 
 bool isAscii(const QByteArray &bytes)
@@ -242,9 +280,7 @@ ReplyBuffer::State ReplyBuffer::scan()
     return status.error == QJsonParseError::NoError ? State::Complete : State::Refused;
 }
 
-// Moves the scan past the string it is in, as far as the bytes go. Long
-// strings are the bulk of a large reply, so they are searched, not stepped
-// through; each byte is searched once for a quote and once for a backslash.
+// Moves the scan past the string it is in, as far as the bytes go.
 void ReplyBuffer::scanString(const char *bytes, int end)
 {
     const char *at = bytes + scanned_;
@@ -255,21 +291,19 @@ void ReplyBuffer::scanString(const char *bytes, int end)
     }
     const char *quote = nullptr;
     while (at < stop) {
-        if (!quote || quote < at)
-            quote = find(at, stop, '"');
-        const char *backslash = find(at, quote, '\\');
-        if (backslash == quote) {
-            at = quote;
-            if (quote < stop) {
-                inString_ = false;
-                ++at;
-            }
-            break;
-        }
-        at = backslash + 2; // past the escaped byte, which may be a quote
-        if (at > stop) {
-            escaped_ = true;
+        const char *next = nextQuoteOrBackslash(at, stop, quote);
+        if (next == stop) {
             at = stop;
+        } else if (*next == '"') {
+            inString_ = false;
+            at = next + 1;
+            break;
+        } else {
+            at = next + 2; // past the escaped byte, which may be a quote
+            if (at > stop) {
+                escaped_ = true;
+                at = stop;
+            }
         }
     }
     scanned_ = int(at - bytes);
@@ -365,9 +399,8 @@ CFOperation exchangeRequest(QLocalSocket &socket, AgentStream &stream, const CFO
         stream.text() << compactJson(request.toJson());
         stream.text().flush();
     }
-    const QJsonObject reply =
-        readReply(socket, [&socket, &stream] { return stream.toUtf8(socket.readAll()); });
-    return CFOperation::fromJson(reply);
+    return CFOperation::fromJson(
+        readReply(socket, [&socket, &stream] { return stream.toUtf8(socket.readAll()); }));
 }
 
 std::optional<CommandResult> readChecks(const CFOperation &reply, FieldList list)

@@ -152,6 +152,9 @@ void tst_Reply::agreesWithWholeParse_data()
         << QByteArray(R"({"a":"}]{[","b":"\"}","c":"\\","d":["]"]})");
     QTest::newRow("escaped backslash before a quote") << QByteArray(R"({"a":"x\\"})");
     QTest::newRow("runs of escapes") << QByteArray(R"({"a":"\"\\\"\\\\","b":["\\\""]})");
+    QTest::newRow("long string with escapes") << "{\"a\":\"" + QByteArray(70, 'x') + "\\\"" +
+                                                     QByteArray(70, 'y') + "\\\\" +
+                                                     QByteArray(80, 'z') + "\"}";
     QTest::newRow("invalid escape the parser takes") << QByteArray(R"({"a":"\q}"})");
     QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{\"a\":1}");
     QTest::newRow("byte-order mark after a space") << QByteArray(" \xEF\xBB\xBF{\"a\":1}");
