@@ -2,10 +2,11 @@
 // to, and hands the command to the one function that carries it out.
 #include "customfieldsadaptor.h"
 
-#include <QTextStream>
+#include <QTextCodec>
 
 #include <cerrno>
 #include <unistd.h>
+#include <utility>
 
 namespace CFAdaptor {
 
@@ -45,24 +46,60 @@ QString mappedModifier(QString modifier)
 // otherwise take all memory before the command could even start.
 const int maxStandardInputBytes = 64 * 1024 * 1024;
 
-// The whole of standard input, decoded as a text stream on it would decode it
-// (the locale's codec, or the Unicode encoding a byte-order mark names);
-// false when it holds more than the bound. A read error ends the input.
+// Standard input as a text stream on it decodes it: with the locale's codec,
+// or the Unicode encoding that a byte-order mark at its start names (the mark
+// needs at most its first four bytes), keeping a sequence cut between reads
+// whole. Each read is decoded as it comes, so the bytes are never held twice.
+class InputDecoder {
+public:
+    void add(const char *bytes, int size)
+    {
+        pending_.append(bytes, size);
+        if (codec_ || pending_.size() >= 4)
+            decodePending();
+    }
+    // A sequence still cut at the end is dropped, as the stream drops it.
+    QString text() &&
+    {
+        if (!pending_.isEmpty())
+            decodePending();
+        return std::move(text_);
+    }
+
+private:
+    void decodePending()
+    {
+        if (!codec_)
+            codec_ = QTextCodec::codecForUtfText(pending_, QTextCodec::codecForLocale());
+        text_ += codec_->toUnicode(pending_.constData(), pending_.size(), &state_);
+        pending_.clear();
+    }
+
+    QTextCodec *codec_ = nullptr;
+    QTextCodec::ConverterState state_;
+    QByteArray pending_;
+    QString text_;
+};
+
+// The whole of standard input as text; false when it holds more than the
+// bound. A read error ends the input.
 bool readStandardInput(QString &text)
 {
-    QByteArray bytes;
+    InputDecoder decoder;
+    qint64 total = 0;
     char chunk[64 * 1024];
-    while (bytes.size() <= maxStandardInputBytes) {
+    for (;;) {
         const ssize_t count = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (count > 0)
-            bytes.append(chunk, int(count));
-        else if (count == 0 || errno != EINTR)
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
             break;
+        total += count;
+        if (total > maxStandardInputBytes)
+            return false;
+        decoder.add(chunk, int(count));
     }
-    if (bytes.size() > maxStandardInputBytes)
-        return false;
-    QTextStream in(&bytes, QIODevice::ReadOnly);
-    text = in.readAll();
+    text = std::move(decoder).text();
     return true;
 }
 

@@ -458,6 +458,17 @@ void tst_CommandLine::encodings_data()
     QTest::newRow("piped value with a byte-order mark")
         << QStringList{"set", "--stdin", "motd"} << ("\xef\xbb\xbf" + greeting.toUtf8())
         << setScript() << setRequests(greeting) << 0 << QByteArray("\n") << QByteArray();
+    QByteArray utf16("\xff\xfe");
+    for (const QChar c : greeting)
+        utf16 += char(c.unicode() & 0xff) + QByteArray(1, char(c.unicode() >> 8));
+    QTest::newRow("piped value in UTF-16 with its byte-order mark")
+        << QStringList{"set", "--stdin", "motd"} << utf16 << setScript() << setRequests(greeting)
+        << 0 << QByteArray("\n") << QByteArray();
+    QTest::newRow("piped value with invalid and cut UTF-8")
+        << QStringList{"set", "--stdin", "motd"} << QByteArray("a\xff" "b\xe2\x82") << setScript()
+        << setRequests(QString::fromUtf8("a\xef\xbf\xbd"
+                                         "b"))
+        << 0 << QByteArray("\n") << QByteArray();
     QTest::newRow("name lower-cased beyond ASCII")
         << QStringList{"get", QString::fromUtf8("\xc3\x9c"
                                                 "BER")}
