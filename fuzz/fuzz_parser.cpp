@@ -3,7 +3,8 @@
 // input ever reaches a socket.
 //
 // Input: the arguments after the program path, separated by NUL bytes, as
-// UTF-8. Run with standard input at its end (</dev/null): "--stdin" reads it.
+// UTF-8; what follows the first 0x01 byte, if any, is standard input, which
+// "--stdin" reads.
 
 #include "commandstubs.h"
 #include "customfieldsadaptor.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -20,14 +22,44 @@ namespace {
     std::abort();
 }
 
+// Standard input holding the given bytes for as long as it lives; the bytes
+// fit in a pipe's buffer, as inputs are far shorter.
+class StandardInput {
+public:
+    explicit StandardInput(const QByteArray &bytes) : saved_(::dup(STDIN_FILENO))
+    {
+        int fds[2];
+        if (saved_ < 0 || ::pipe(fds) != 0)
+            std::abort();
+        if (::write(fds[1], bytes.constData(), size_t(bytes.size())) != bytes.size() ||
+            ::close(fds[1]) != 0 || ::dup2(fds[0], STDIN_FILENO) != STDIN_FILENO ||
+            ::close(fds[0]) != 0)
+            std::abort();
+    }
+    ~StandardInput()
+    {
+        ::dup2(saved_, STDIN_FILENO);
+        ::close(saved_);
+    }
+    StandardInput(const StandardInput &) = delete;
+    StandardInput &operator=(const StandardInput &) = delete;
+
+private:
+    int saved_;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray bytes =
+    QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<int>(size));
+    const int inputStart = bytes.indexOf('\x01');
+    const StandardInput input(inputStart < 0 ? QByteArray() : bytes.mid(inputStart + 1));
+    if (inputStart >= 0)
+        bytes.truncate(inputStart);
     QStringList args{QStringLiteral("korvexal-cli")};
-    if (size > 0)
+    if (!bytes.isEmpty())
         for (const QByteArray &arg : bytes.split('\0'))
             args << QString::fromUtf8(arg);
 
