@@ -1,5 +1,4 @@
-// The command parser: splits the command line, reads standard input when asked
-// to, and hands the command to the one function that carries it out.
+// The command parser: the command line split, standard input read, one command function run.
 #include "customfieldsadaptor.h"
 
 #include <QTextCodec>

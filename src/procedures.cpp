@@ -51,7 +51,7 @@ std::optional<CommandResult> applyChange(CFAttribute &attribute, const FieldChan
                                 .arg(attribute.attributeName, errorText)};
 }
 
-template <class Element>
+template <typename Element>
 std::optional<CommandResult> keepFirstChangedIn(QList<Element> &list, const FieldChange &change)
 {
     Element copy = list.first();
@@ -62,7 +62,7 @@ std::optional<CommandResult> keepFirstChangedIn(QList<Element> &list, const Fiel
     return {};
 }
 
-template <class Element> void blankValuesIn(QList<Element> &list)
+template <typename Element> void blankValuesIn(QList<Element> &list)
 {
     const QList<Element> copies = list;
     list.clear();

@@ -1,4 +1,4 @@
-// What the value parsing and the input filters share: the numeric bounds and the refusals.
+// The value rules that parsing and the input filters share: numeric bounds and refusals.
 #pragma once
 
 #include <QString>
