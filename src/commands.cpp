@@ -48,8 +48,8 @@ QString numericTemplateId(const QString &templateArgument)
     return isNumber && number != 0 ? templateArgument.trimmed() : QString();
 }
 
-// A new operation about a field of the single document of a template, which
-// is named alone: it goes out as an id too only when it is a number.
+// A new operation about a field of a template's single document. The template
+// is named alone, and goes out as an id too only when it is a number.
 CFOperation singleDocumentRequest(CFOperation::OperationType code, const QString &templateName,
                                   const QString &attrName)
 {
@@ -60,8 +60,8 @@ CFOperation singleDocumentRequest(CFOperation::OperationType code, const QString
     return documentFieldRequest(code, field);
 }
 
-// A new operation about a field of a document named within its template,
-// whose text goes out as both its id and its name.
+// A new operation about a field of a document named within its template; the
+// template text goes out as both its id and its name.
 CFOperation namedDocumentRequest(CFOperation::OperationType code, const QString &templateIdOrName,
                                  const QString &documentName, const QString &attrName)
 {

@@ -29,6 +29,7 @@ extern const ReadRefusals fieldReadRefusals;
 // exists and is not write-only; empty when the reply passes.
 std::optional<CommandResult> readChecks(const CFOperation &reply, FieldList list,
                                         const ReadRefusals &refusals = fieldReadRefusals);
+
 // Whether a write refuses a field without the device definition scope.
 enum class DeviceScope { NotNeeded, Needed };
 // Write checks on the reply of an internal read: the agent's result, then
