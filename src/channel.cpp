@@ -1,5 +1,4 @@
-// The local-socket channel to the agent and the procedures every command
-// shares: the request exchange, the checks, the two-step write and the output.
+// The socket to the agent: opening it with the peer check, reading replies, the exchange.
 #include "channel.h"
 
 #include <QElapsedTimer>
@@ -9,6 +8,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -43,85 +43,6 @@ QString untrustedPeerText(QLocalSocket &socket, const QString &name)
 bool hasBytes(QLocalSocket &socket)
 {
     return socket.isOpen() && socket.bytesAvailable() > 0;
-}
-
-CFAttribute &attributeOf(CFAttribute &field)
-{
-    return field;
-}
-CFAttribute &attributeOf(CDCFAttribute &field)
-{
-    return field.attribute;
-}
-
-const CFAttribute *firstAttribute(const CFOperation &reply, FieldList list)
-{
-    if (list == FieldList::Fields)
-        return reply.fields.isEmpty() ? nullptr : &reply.fields.first();
-    return reply.cdFields.isEmpty() ? nullptr : &reply.cdFields.first().attribute;
-}
-
-// The tests every read and write makes first: the agent's result, then that
-// the field exists; on success `first` is the field the command works on.
-std::optional<CommandResult> replyAndFieldChecks(const CFOperation &reply, FieldList list,
-                                                 const CFAttribute *&first)
-{
-    if (reply.res != 0)
-        return CommandResult{1, reply.errorText};
-    first = firstAttribute(reply, list);
-    if (!first)
-        return CommandResult{1, QStringLiteral("Undefined field")};
-    return {};
-}
-
-std::optional<CommandResult> applyChange(CFAttribute &attribute, const FieldChange &change)
-{
-    if (change.clear) {
-        attribute.clearValue();
-        return {};
-    }
-    QString errorText;
-    if (attribute.setValue(change.value.trimmed(), errorText))
-        return {};
-    // Both at once, so that a "%1" in the field's name stays literal.
-    return CommandResult{1, QStringLiteral("Wrong value format for field '%1': %2")
-                                .arg(attribute.attributeName, errorText)};
-}
-
-template <class Element>
-std::optional<CommandResult> keepFirstChangedIn(QList<Element> &list, const FieldChange &change)
-{
-    Element copy = list.first();
-    list.clear();
-    if (auto failure = applyChange(attributeOf(copy), change))
-        return failure;
-    list.append(copy);
-    return {};
-}
-
-template <class Element> void blankValuesIn(QList<Element> &list)
-{
-    const QList<Element> copies = list;
-    list.clear();
-    for (Element copy : copies) {
-        attributeOf(copy).clearValue();
-        list.append(copy);
-    }
-}
-
-void blankValues(CFOperation &reply, FieldList list)
-{
-    if (list == FieldList::Fields)
-        blankValuesIn(reply.fields);
-    else
-        blankValuesIn(reply.cdFields);
-}
-
-QString jsonWithoutToken(const CFOperation &reply)
-{
-    QJsonObject object = reply.toJson();
-    object.remove(QStringLiteral("secureChainToken"));
-    return compactJson(object);
 }
 
 // The byte-order mark the JSON parser skips at the very start of a buffer.
@@ -401,62 +322,6 @@ CFOperation exchangeRequest(QLocalSocket &socket, AgentStream &stream, const CFO
     }
     return CFOperation::fromJson(
         readReply(socket, [&socket, &stream] { return stream.toUtf8(socket.readAll()); }));
-}
-
-std::optional<CommandResult> readChecks(const CFOperation &reply, FieldList list)
-{
-    const CFAttribute *first = nullptr;
-    if (auto failure = replyAndFieldChecks(reply, list, first))
-        return failure;
-    if (first->scriptPermission == QLatin1String("WRITE_ONLY"))
-        return CommandResult{1, QStringLiteral("Unable to read write-only attribute")};
-    return {};
-}
-
-std::optional<CommandResult> writeChecks(const CFOperation &reply, FieldList list,
-                                         bool needsDeviceScope)
-{
-    const CFAttribute *first = nullptr;
-    if (auto failure = replyAndFieldChecks(reply, list, first))
-        return failure;
-    if (first->scriptPermission == QLatin1String("READ_ONLY"))
-        return CommandResult{1, QStringLiteral("Unable to update read-only attribute")};
-    if (needsDeviceScope && !first->hasNodeDefinitionScope()) {
-        return CommandResult{
-            1, QStringLiteral("Unable to update attribute without 'Device' definition scope")};
-    }
-    return {};
-}
-
-std::optional<CommandResult> keepFirstChanged(CFOperation &command, FieldList list,
-                                              const FieldChange &change)
-{
-    if (list == FieldList::Fields)
-        return keepFirstChangedIn(command.fields, change);
-    return keepFirstChangedIn(command.cdFields, change);
-}
-
-CommandResult replyOutput(CFOperation &reply, OutFormat format, const ReplyOutput &output)
-{
-    const bool json = format == OutFormat::Json;
-    if (output.blanking == Blanking::BeforeEither ||
-        (output.blanking == Blanking::BeforeText && !json)) {
-        blankValues(reply, output.list);
-    }
-    const QString text = json ? jsonWithoutToken(reply) : reply.toString(output.filter);
-    return {reply.res != 0 ? 1 : 0, text};
-}
-
-CommandResult twoStepWrite(AgentChannel &channel, CFOperation &request,
-                           CFOperation::OperationType writeCode, const WritePreparation &prepare,
-                           OutFormat format, const ReplyOutput &output)
-{
-    request = channel.exchange(request);
-    if (auto failure = prepare(request))
-        return *failure;
-    request.cmd = writeCode;
-    CFOperation reply = channel.exchange(request);
-    return replyOutput(reply, format, output);
 }
 
 } // namespace CFAdaptor

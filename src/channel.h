@@ -1,4 +1,4 @@
-// Shared procedures of the agent exchange, used by every command.
+// The socket to the agent: opening it with the peer check, reading replies, the exchange.
 #pragma once
 
 #include "customfieldsadaptor.h"
@@ -6,9 +6,6 @@
 #include <QLocalSocket>
 #include <QTextCodec>
 #include <QTextStream>
-
-#include <functional>
-#include <optional>
 
 namespace CFAdaptor {
 
@@ -101,46 +98,5 @@ private:
 // Request exchange on a given stream: writes the compact JSON of the request,
 // reads the reply and parses it into a record.
 CFOperation exchangeRequest(QLocalSocket &socket, AgentStream &stream, const CFOperation &request);
-
-// The list of field records a command reads, writes or blanks.
-enum class FieldList { Fields, CdFields };
-
-// Read checks of a field read; empty when the reply passes.
-std::optional<CommandResult> readChecks(const CFOperation &reply, FieldList list);
-// Write checks on the reply of an internal read; empty when it passes.
-std::optional<CommandResult> writeChecks(const CFOperation &reply, FieldList list,
-                                         bool needsDeviceScope);
-
-// What a field write does to the value: set a text, or clear it.
-struct FieldChange {
-    bool clear = false;
-    QString value;
-};
-// Replaces the list by a copy of its first element with the change applied;
-// a value that setValue refuses ends the write with its message.
-std::optional<CommandResult> keepFirstChanged(CFOperation &command, FieldList list,
-                                              const FieldChange &change);
-
-// When the values of a reply are set to null before it is rendered.
-enum class Blanking { None, BeforeText, BeforeEither };
-
-struct ReplyOutput {
-    QString filter;
-    Blanking blanking = Blanking::None;
-    FieldList list = FieldList::Fields;
-};
-// Renders the final reply as text or as JSON without its token; the code is
-// 1 whenever the reply's res is not 0.
-CommandResult replyOutput(CFOperation &reply, OutFormat format, const ReplyOutput &output = {});
-
-// Checks the internal reply held in the command record and leaves in it the
-// one element the write sends; a failure ends the write.
-using WritePreparation = std::function<std::optional<CommandResult>(CFOperation &command)>;
-
-// Internal read, preparation, then the write made of the internal reply
-// itself with its code changed. The request is the internal read.
-CommandResult twoStepWrite(AgentChannel &channel, CFOperation &request,
-                           CFOperation::OperationType writeCode, const WritePreparation &prepare,
-                           OutFormat format, const ReplyOutput &output);
 
 } // namespace CFAdaptor

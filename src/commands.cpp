@@ -1,14 +1,20 @@
-// The command functions: what each one sends to the agent, what it checks in
-// the replies and how it renders the last one.
+// The command functions: the request each one sends, its checks of the replies and its output.
 #include "channel.h"
+#include "procedures.h"
+
+#include <utility>
 
 namespace CFAdaptor {
 
 namespace {
 
-using Op = CFOperation;
-using RequestFill = std::function<void(CFOperation &request)>;
-using ReplyCheck = std::function<std::optional<CommandResult>(const CFOperation &reply)>;
+// A new operation: its code, the environment's token and nothing else.
+CFOperation newRequest(CFOperation::OperationType code)
+{
+    CFOperation request;
+    request.cmd = code;
+    return request;
+}
 
 CFAttribute namedAttribute(const QString &name)
 {
@@ -17,91 +23,69 @@ CFAttribute namedAttribute(const QString &name)
     return attribute;
 }
 
-// A documentation field addressed by the given texts, each trimmed.
-struct FieldAddress {
-    QString attributeName;
-    QString documentId;
-    QString documentName;
-    QString templateId;
-    QString templateName;
-};
-
-CDCFAttribute documentField(const FieldAddress &address)
+// A new operation about the device field of the name.
+CFOperation deviceFieldRequest(CFOperation::OperationType code, const QString &attrName)
 {
-    CDCFAttribute field;
-    field.attribute = namedAttribute(address.attributeName);
-    field.instance.id = address.documentId.trimmed();
-    field.instance.name = address.documentName.trimmed();
-    field.instance.documentTemplate.id = address.templateId.trimmed();
-    field.instance.documentTemplate.name = address.templateName.trimmed();
-    return field;
+    CFOperation request = newRequest(code);
+    request.fields.append(namedAttribute(attrName));
+    return request;
 }
 
-// A template named alone goes out as an id too only when it reads as a
-// non-zero integer; the id keeps the text as typed (007 stays 007).
-QString templateIdByRule(const QString &templateArgument)
+// A new operation about one documentation field.
+CFOperation documentFieldRequest(CFOperation::OperationType code, const CDCFAttribute &field)
+{
+    CFOperation request = newRequest(code);
+    request.cdFields.append(field);
+    return request;
+}
+
+// The trimmed template argument when it reads as a non-zero integer, else
+// empty. The id keeps the text as typed (007 stays 007).
+QString numericTemplateId(const QString &templateArgument)
 {
     bool isNumber = false;
     const int number = templateArgument.toInt(&isNumber, 10);
     return isNumber && number != 0 ? templateArgument.trimmed() : QString();
 }
 
-RequestFill withDocumentField(const FieldAddress &address)
+// A new operation about a field of a template's single document. The template
+// is named alone, and goes out as an id too only when it is a number.
+CFOperation singleDocumentRequest(CFOperation::OperationType code, const QString &templateName,
+                                  const QString &attrName)
 {
-    return [address](CFOperation &request) { request.cdFields.append(documentField(address)); };
+    CDCFAttribute field;
+    field.attribute = namedAttribute(attrName);
+    field.instance.documentTemplate.id = numericTemplateId(templateName);
+    field.instance.documentTemplate.name = templateName.trimmed();
+    return documentFieldRequest(code, field);
 }
 
-RequestFill withAttribute(const QString &name)
+// A new operation about a field of a document named within its template; the
+// template text goes out as both its id and its name.
+CFOperation namedDocumentRequest(CFOperation::OperationType code, const QString &templateIdOrName,
+                                 const QString &documentName, const QString &attrName)
 {
-    return [name](CFOperation &request) { request.fields.append(namedAttribute(name)); };
+    CDCFAttribute field;
+    field.attribute = namedAttribute(attrName);
+    field.instance.name = documentName.trimmed();
+    field.instance.documentTemplate.id = templateIdOrName.trimmed();
+    field.instance.documentTemplate.name = templateIdOrName.trimmed();
+    return documentFieldRequest(code, field);
 }
 
-FieldAddress byTemplateName(const QString &templateName, const QString &attrName)
+std::optional<CommandResult> deviceFieldReadChecks(const CFOperation &reply)
 {
-    return {attrName, {}, {}, templateIdByRule(templateName), templateName};
+    return readChecks(reply, FieldList::Fields);
 }
 
-FieldAddress byDocumentName(const QString &templateIdOrName, const QString &documentName,
-                            const QString &attrName)
+std::optional<CommandResult> documentFieldReadChecks(const CFOperation &reply)
 {
-    return {attrName, {}, documentName, templateIdOrName, templateIdOrName};
+    return readChecks(reply, FieldList::CdFields);
 }
 
-CFOperation newRequest(Op::OperationType code, const RequestFill &fill)
-{
-    CFOperation request;
-    request.cmd = code;
-    if (fill)
-        fill(request);
-    return request;
-}
-
-ReplyCheck fieldReadChecks(FieldList list)
-{
-    return [list](const CFOperation &reply) { return readChecks(reply, list); };
-}
-
-std::optional<CommandResult> resultCheck(const CFOperation &reply)
-{
-    if (reply.res != 0)
-        return CommandResult{1, reply.errorText};
-    return {};
-}
-
-// The commands of one exchange: request, optional checks, reply output.
-CommandResult singleExchange(Op::OperationType code, const RequestFill &fill,
-                             const ReplyCheck &check, OutFormat format, const QString &filter = {})
-{
-    AgentChannel channel;
-    if (!channel.isOpen())
-        return channel.openFailure();
-    CFOperation reply = channel.exchange(newRequest(code, fill));
-    if (check) {
-        if (auto failure = check(reply))
-            return *failure;
-    }
-    return replyOutput(reply, format, {filter});
-}
+// The read checks of the compute-field lookup, worded for it.
+const ReadRefusals computeFieldRefusals{"Undefined compute field",
+                                        "Unable to get write-only compute field"};
 
 // A value "__name__" stands for the display text of the device field so named.
 std::optional<CommandResult> substituteComputeField(AgentChannel &channel, QString &value)
@@ -111,45 +95,11 @@ std::optional<CommandResult> substituteComputeField(AgentChannel &channel, QStri
         return {};
     const QString lookupName = QString(value).replace(marker, QString()).trimmed().toLower();
     const CFOperation reply =
-        channel.exchangeOnNewStream(newRequest(Op::Get, withAttribute(lookupName)));
-    if (reply.res != 0)
-        return CommandResult{1, reply.errorText};
-    if (reply.fields.isEmpty())
-        return CommandResult{1, QStringLiteral("Undefined compute field")};
-    const CFAttribute &field = reply.fields.first();
-    if (field.scriptPermission == QLatin1String("WRITE_ONLY"))
-        return CommandResult{1, QStringLiteral("Unable to get write-only compute field")};
-    value = field.valueToString();
+        channel.exchangeOnNewStream(deviceFieldRequest(CFOperation::Get, lookupName));
+    if (auto failure = readChecks(reply, FieldList::Fields, computeFieldRefusals))
+        return failure;
+    value = reply.fields.first().valueToString();
     return {};
-}
-
-// What differs between the device-field and documentation-field writes.
-struct FieldWrite {
-    Op::OperationType readCode;
-    Op::OperationType writeCode;
-    FieldList list;
-    bool deviceField; // device scope test and compute-field substitution
-    Blanking blanking;
-};
-
-CommandResult writeField(const FieldWrite &write, const RequestFill &fill, FieldChange change,
-                         OutFormat format)
-{
-    AgentChannel channel;
-    if (!channel.isOpen())
-        return channel.openFailure();
-    CFOperation request = newRequest(write.readCode, fill);
-    const WritePreparation prepare = [&](CFOperation &command) -> std::optional<CommandResult> {
-        if (auto failure = writeChecks(command, write.list, write.deviceField))
-            return failure;
-        if (write.deviceField && !change.clear) {
-            if (auto failure = substituteComputeField(channel, change.value))
-                return failure;
-        }
-        return keepFirstChanged(command, write.list, change);
-    };
-    return twoStepWrite(channel, request, write.writeCode, prepare, format,
-                        {QString(), write.blanking, write.list});
 }
 
 FieldChange setTo(const QString &value)
@@ -158,6 +108,40 @@ FieldChange setTo(const QString &value)
 }
 
 const FieldChange clearing{true, QString()};
+
+// A device field is written only when it has the device definition scope, and
+// a value set on it may name a compute field.
+CommandResult writeDeviceField(CFOperation internalRead, CFOperation::OperationType writeCode,
+                               FieldChange change, Blanking blanking, OutFormat format)
+{
+    const WritePreparation prepare =
+        [&change](AgentChannel &channel, CFOperation &command) -> std::optional<CommandResult> {
+        if (auto failure = writeChecks(command, FieldList::Fields, DeviceScope::Needed))
+            return failure;
+        if (!change.clear) {
+            if (auto failure = substituteComputeField(channel, change.value))
+                return failure;
+        }
+        return keepFirstChanged(command, FieldList::Fields, change);
+    };
+    return twoStepWrite(std::move(internalRead), writeCode, prepare, format,
+                        {QString(), blanking, FieldList::Fields});
+}
+
+// A documentation field is written whatever its definition scope, with the
+// value as typed.
+CommandResult writeDocumentField(CFOperation internalRead, CFOperation::OperationType writeCode,
+                                 const FieldChange &change, OutFormat format)
+{
+    const WritePreparation prepare =
+        [&change](AgentChannel &, CFOperation &command) -> std::optional<CommandResult> {
+        if (auto failure = writeChecks(command, FieldList::CdFields, DeviceScope::NotNeeded))
+            return failure;
+        return keepFirstChanged(command, FieldList::CdFields, change);
+    };
+    return twoStepWrite(std::move(internalRead), writeCode, prepare, format,
+                        {QString(), Blanking::BeforeText, FieldList::CdFields});
+}
 
 // Leaves in the internal reply only the agent's own tag of the typed name.
 std::optional<CommandResult> keepNamedTag(CFOperation &command, const QString &tagName)
@@ -177,31 +161,15 @@ std::optional<CommandResult> keepNamedTag(CFOperation &command, const QString &t
     return {};
 }
 
-CommandResult writeTag(Op::OperationType readCode, Op::OperationType writeCode,
+CommandResult writeTag(CFOperation internalRead, CFOperation::OperationType writeCode,
                        const QString &tagName, OutFormat format)
 {
-    AgentChannel channel;
-    if (!channel.isOpen())
-        return channel.openFailure();
-    CFOperation request = newRequest(readCode, {});
-    const WritePreparation prepare = [&tagName](CFOperation &command) {
+    const WritePreparation prepare = [&tagName](AgentChannel &, CFOperation &command) {
         return keepNamedTag(command, tagName);
     };
-    return twoStepWrite(channel, request, writeCode, prepare, format,
+    return twoStepWrite(std::move(internalRead), writeCode, prepare, format,
                         {QString(), Blanking::BeforeText, FieldList::Fields});
 }
-
-const FieldWrite deviceSet{Op::GetInternal, Op::Set, FieldList::Fields, true, Blanking::BeforeText};
-const FieldWrite deviceClear{Op::GetInternal, Op::Clear, FieldList::Fields, true,
-                             Blanking::BeforeEither};
-const FieldWrite docSetByTemplate{Op::DocsGetByTemplateNameInternal, Op::DocsSetByTemplateName,
-                                  FieldList::CdFields, false, Blanking::BeforeText};
-const FieldWrite docSetByDocument{Op::DocsGetByNameInternal, Op::DocsSetByName, FieldList::CdFields,
-                                  false, Blanking::BeforeText};
-const FieldWrite docClearByTemplate{Op::DocsGetByTemplateNameInternal, Op::DocsClearByTemplateName,
-                                    FieldList::CdFields, false, Blanking::BeforeText};
-const FieldWrite docClearByDocument{Op::DocsGetByNameInternal, Op::DocsClearByName,
-                                    FieldList::CdFields, false, Blanking::BeforeText};
 
 } // namespace
 
@@ -209,95 +177,104 @@ const FieldWrite docClearByDocument{Op::DocsGetByNameInternal, Op::DocsClearByNa
 
 CommandResult ipcGetCF(const QString &attrName, OutFormat format)
 {
-    return singleExchange(Op::Get, withAttribute(attrName), fieldReadChecks(FieldList::Fields),
+    return singleExchange(deviceFieldRequest(CFOperation::Get, attrName), deviceFieldReadChecks,
                           format);
 }
 
 CommandResult ipcSetCF(const QString &attrName, const QString &attrValue, OutFormat format)
 {
-    return writeField(deviceSet, withAttribute(attrName), setTo(attrValue), format);
+    return writeDeviceField(deviceFieldRequest(CFOperation::GetInternal, attrName),
+                            CFOperation::Set, setTo(attrValue), Blanking::BeforeText, format);
 }
 
 CommandResult ipcClearCF(const QString &attrName, OutFormat format)
 {
-    return writeField(deviceClear, withAttribute(attrName), clearing, format);
+    return writeDeviceField(deviceFieldRequest(CFOperation::GetInternal, attrName),
+                            CFOperation::Clear, clearing, Blanking::BeforeEither, format);
 }
 
 CommandResult ipcOptionsCF(const QString &attrName, OutFormat format)
 {
-    return singleExchange(Op::Options, withAttribute(attrName), {}, format);
+    return singleExchange(deviceFieldRequest(CFOperation::Options, attrName), noChecks, format);
 }
 
 CommandResult ipcGetAll(OutFormat format, QString filter)
 {
-    return singleExchange(Op::GetAll, {}, {}, format, filter);
+    return singleExchange(newRequest(CFOperation::GetAll), noChecks, format, filter);
 }
 
 CommandResult ipcInfo(const QString &attrName, OutFormat format)
 {
-    return singleExchange(Op::Info, withAttribute(attrName), {}, format);
+    return singleExchange(deviceFieldRequest(CFOperation::Info, attrName), noChecks, format);
 }
 
 // Documentation lists and field reads.
 
 CommandResult ipcTemplatesCF(OutFormat format, QString filter)
 {
-    return singleExchange(Op::Templates, {}, {}, format, filter);
+    return singleExchange(newRequest(CFOperation::Templates), noChecks, format, filter);
 }
 
 CommandResult ipcDocumentsCF(const QString &templateIdOrName, OutFormat format, QString filter)
 {
+    CFOperation request = newRequest(CFOperation::Instances);
     // The template goes out as typed, blanks included.
-    const RequestFill fill = [&templateIdOrName](CFOperation &request) {
-        if (!templateIdOrName.isEmpty())
-            request.cmdParams.append(templateIdOrName);
-    };
-    return singleExchange(Op::Instances, fill, {}, format, filter);
+    if (!templateIdOrName.isEmpty())
+        request.cmdParams.append(templateIdOrName);
+    return singleExchange(request, noChecks, format, filter);
 }
 
 CommandResult ipcIGetByDocumentNameCF(const QString &templateIdOrName, const QString &documentName,
                                       const QString &attrName, OutFormat format)
 {
     return singleExchange(
-        Op::DocsGetByName,
-        withDocumentField(byDocumentName(templateIdOrName, documentName, attrName)),
-        fieldReadChecks(FieldList::CdFields), format);
+        namedDocumentRequest(CFOperation::DocsGetByName, templateIdOrName, documentName, attrName),
+        documentFieldReadChecks, format);
 }
 
 CommandResult ipcIGetByTemplateNameCF(const QString &templateName, const QString &attrName,
                                       OutFormat format)
 {
-    return singleExchange(Op::DocsGetByTemplateName,
-                          withDocumentField(byTemplateName(templateName, attrName)),
-                          fieldReadChecks(FieldList::CdFields), format);
+    return singleExchange(
+        singleDocumentRequest(CFOperation::DocsGetByTemplateName, templateName, attrName),
+        documentFieldReadChecks, format);
 }
 
 CommandResult ipcIGetByDocumentIdCF(const QString &documentId, const QString &attrName,
                                     OutFormat format)
 {
-    return singleExchange(Op::DocsGetById, withDocumentField({attrName, documentId, {}, {}, {}}),
-                          fieldReadChecks(FieldList::CdFields), format);
+    CDCFAttribute field;
+    field.attribute = namedAttribute(attrName);
+    field.instance.id = documentId.trimmed();
+    return singleExchange(documentFieldRequest(CFOperation::DocsGetById, field),
+                          documentFieldReadChecks, format);
 }
 
+// The two reads of all fields of a document send a field without a name.
 CommandResult ipcIGetAllByIdCF(const QString &documentId, OutFormat format)
 {
-    return singleExchange(Op::DocsGetAllById, withDocumentField({{}, documentId, {}, {}, {}}), {},
+    CDCFAttribute field;
+    field.instance.id = documentId.trimmed();
+    return singleExchange(documentFieldRequest(CFOperation::DocsGetAllById, field), noChecks,
                           format);
 }
 
 CommandResult ipcIGetAllByNameCF(const QString &templateIdOrName, const QString &documentName,
                                  OutFormat format)
 {
-    return singleExchange(Op::DocsGetAllByName,
-                          withDocumentField({{}, {}, documentName, templateIdOrName, {}}), {},
+    CDCFAttribute field;
+    field.instance.name = documentName.trimmed();
+    field.instance.documentTemplate.id = templateIdOrName.trimmed();
+    return singleExchange(documentFieldRequest(CFOperation::DocsGetAllByName, field), noChecks,
                           format);
 }
 
 CommandResult ipcIOptionsByTemplateNameCF(const QString &templateName, const QString &attrName,
                                           OutFormat format)
 {
-    return singleExchange(Op::DocsOptionsByTemplateName,
-                          withDocumentField(byTemplateName(templateName, attrName)), {}, format);
+    return singleExchange(
+        singleDocumentRequest(CFOperation::DocsOptionsByTemplateName, templateName, attrName),
+        noChecks, format);
 }
 
 CommandResult ipcIOptionsByDocumentNameCF(const QString &templateIdOrName,
@@ -305,9 +282,9 @@ CommandResult ipcIOptionsByDocumentNameCF(const QString &templateIdOrName,
                                           OutFormat format)
 {
     // The agent answers both option reads under the template code.
-    return singleExchange(
-        Op::DocsOptionsByTemplateName,
-        withDocumentField(byDocumentName(templateIdOrName, documentName, attrName)), {}, format);
+    return singleExchange(namedDocumentRequest(CFOperation::DocsOptionsByTemplateName,
+                                               templateIdOrName, documentName, attrName),
+                          noChecks, format);
 }
 
 // Documentation-field writes.
@@ -315,55 +292,59 @@ CommandResult ipcIOptionsByDocumentNameCF(const QString &templateIdOrName,
 CommandResult ipcISetByTemplateNameCF(const QString &templateName, const QString &attrName,
                                       const QString &attrValue, OutFormat format)
 {
-    return writeField(docSetByTemplate, withDocumentField(byTemplateName(templateName, attrName)),
-                      setTo(attrValue), format);
+    return writeDocumentField(
+        singleDocumentRequest(CFOperation::DocsGetByTemplateNameInternal, templateName, attrName),
+        CFOperation::DocsSetByTemplateName, setTo(attrValue), format);
 }
 
 CommandResult ipcISetByDocumentNameCF(const QString &templateIdOrName, const QString &documentName,
                                       const QString &attrName, const QString &attrValue,
                                       OutFormat format)
 {
-    return writeField(docSetByDocument,
-                      withDocumentField(byDocumentName(templateIdOrName, documentName, attrName)),
-                      setTo(attrValue), format);
+    return writeDocumentField(namedDocumentRequest(CFOperation::DocsGetByNameInternal,
+                                                   templateIdOrName, documentName, attrName),
+                              CFOperation::DocsSetByName, setTo(attrValue), format);
 }
 
 CommandResult ipcIClearByTemplateNameCF(const QString &templateName, const QString &attrName,
                                         OutFormat format)
 {
-    return writeField(docClearByTemplate, withDocumentField(byTemplateName(templateName, attrName)),
-                      clearing, format);
+    return writeDocumentField(
+        singleDocumentRequest(CFOperation::DocsGetByTemplateNameInternal, templateName, attrName),
+        CFOperation::DocsClearByTemplateName, clearing, format);
 }
 
 CommandResult ipcIClearByDocumentNameCF(const QString &templateIdOrName,
                                         const QString &documentName, const QString &attrName,
                                         OutFormat format)
 {
-    return writeField(docClearByDocument,
-                      withDocumentField(byDocumentName(templateIdOrName, documentName, attrName)),
-                      clearing, format);
+    return writeDocumentField(namedDocumentRequest(CFOperation::DocsGetByNameInternal,
+                                                   templateIdOrName, documentName, attrName),
+                              CFOperation::DocsClearByName, clearing, format);
 }
 
 // Tags.
 
 CommandResult ipcTagGet(OutFormat format)
 {
-    return singleExchange(Op::TagGetListAssigned, {}, resultCheck, format);
+    return singleExchange(newRequest(CFOperation::TagGetListAssigned), resultCheck, format);
 }
 
 CommandResult ipcTagGetAll(OutFormat format)
 {
-    return singleExchange(Op::TagGetListAvailable, {}, resultCheck, format);
+    return singleExchange(newRequest(CFOperation::TagGetListAvailable), resultCheck, format);
 }
 
 CommandResult ipcTagSet(const QString &tagName, OutFormat format)
 {
-    return writeTag(Op::TagGetListAvailableInternal, Op::TagSet, tagName, format);
+    return writeTag(newRequest(CFOperation::TagGetListAvailableInternal), CFOperation::TagSet,
+                    tagName, format);
 }
 
 CommandResult ipcTagClear(const QString &tagName, OutFormat format)
 {
-    return writeTag(Op::TagGetListAssignedInternal, Op::TagClear, tagName, format);
+    return writeTag(newRequest(CFOperation::TagGetListAssignedInternal), CFOperation::TagClear,
+                    tagName, format);
 }
 
 } // namespace CFAdaptor

@@ -1,5 +1,4 @@
-// The records of the agent protocol, value parsing and display, and the
-// command functions of korvexal-cli. Everything but the entry point lives here.
+// The chief header: the protocol's records and the functions of the channel, commands and parser.
 #pragma once
 
 #include <QJsonArray>
@@ -30,8 +29,6 @@ struct CommandResult {
 // kind counts as 0) rounded half away from zero through QString::number('f', 0)
 // and read back with toLongLong; outside the signed 64-bit range gives 0.
 qint64 jsonWholeNumber(const QJsonValue &value);
-// The same conversion for a double already taken out of its JSON value.
-qint64 doubleToWholeNumber(double value);
 // Compact JSON text of an object or an array, decoded from UTF-8.
 QString compactJson(const QJsonObject &object);
 QString compactJson(const QJsonArray &array);
@@ -191,9 +188,11 @@ public:
     QList<CDCFAttribute> cdFields;
     QList<CFDeviceTag> cfTags;
 
+    // A new operation reads its token from the environment; one moved from
+    // another, or moved into, takes the other's.
     CFOperation();
     CFOperation(CFOperation &&other) noexcept = default;
-    CFOperation &operator=(CFOperation &&other) noexcept;
+    CFOperation &operator=(CFOperation &&other) noexcept = default;
     ~CFOperation();
     // An operation is built in place or moved, never copied.
     CFOperation(const CFOperation &) = delete;

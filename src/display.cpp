@@ -1,3 +1,4 @@
+// The display of values: the text and the typed form of a stored value, by its field's type.
 #include "customfieldsadaptor.h"
 
 #include <QDateTime>

@@ -1,4 +1,6 @@
+// The advanced input filters: the further limits a field's settings put on a parsed value.
 #include "customfieldsadaptor.h"
+#include "valuerules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -9,25 +11,15 @@ namespace CFAdaptor {
 
 namespace {
 
-const qint64 kNumericMin = -2147483648LL;
-const qint64 kNumericMax = 2147483647LL;
-const double kDecimalMin = -9999999.999999;
-const double kDecimalMax = 9999999.999999;
 const int kDefaultMaxCharacters = 200;
 const int kMinComplexLength = 6;
 
 const char kDateMessagePrefix[] =
     "Value should be unsigned integer (seconds since start of UNIX epoch) or ISO equivalent ";
 
-bool fail(QString &errorText, const QString &message)
+bool refuseDate(QString &errorText, const QString &tail)
 {
-    errorText = message;
-    return false;
-}
-
-bool failDate(QString &errorText, const QString &tail)
-{
-    return fail(errorText, QString::fromLatin1(kDateMessagePrefix) + tail);
+    return refuse(errorText, QString::fromLatin1(kDateMessagePrefix) + tail);
 }
 
 // A bound that is absent or null keeps its default.
@@ -42,12 +34,10 @@ bool checkNumeric(const QJsonObject &settings, qint64 number, QString &errorText
     const QJsonObject range = settings.value(QStringLiteral("numericRange")).toObject();
     const QString minKey = QStringLiteral("min");
     const QString maxKey = QStringLiteral("max");
-    const qint64 min = hasBound(range, minKey) ? jsonWholeNumber(range.value(minKey)) : kNumericMin;
-    const qint64 max = hasBound(range, maxKey) ? jsonWholeNumber(range.value(maxKey)) : kNumericMax;
-    if (number < min || number > max) {
-        return fail(errorText,
-                    QStringLiteral("Value should be Integer between %1 and %2").arg(min).arg(max));
-    }
+    const qint64 min = hasBound(range, minKey) ? jsonWholeNumber(range.value(minKey)) : kInt32Min;
+    const qint64 max = hasBound(range, maxKey) ? jsonWholeNumber(range.value(maxKey)) : kInt32Max;
+    if (number < min || number > max)
+        return refuseOutsideIntegers(errorText, min, max);
     return true;
 }
 
@@ -58,11 +48,8 @@ bool checkDecimal(const QJsonObject &settings, double number, QString &errorText
     const QString maxKey = QStringLiteral("max");
     const double min = hasBound(range, minKey) ? range.value(minKey).toDouble(0) : kDecimalMin;
     const double max = hasBound(range, maxKey) ? range.value(maxKey).toDouble(0) : kDecimalMax;
-    if (min > number || number > max) {
-        return fail(errorText,
-                    QStringLiteral("Value should be Float between %1 and %2")
-                        .arg(QString::number(min, 'f', 6), QString::number(max, 'f', 6)));
-    }
+    if (min > number || number > max)
+        return refuseOutsideDecimals(errorText, min, max);
     return true;
 }
 
@@ -76,27 +63,23 @@ bool checkEncrypted(const QJsonObject &settings, const QString &text, QString &e
     const QString maxKey = QStringLiteral("maxCharacters");
     const int limit =
         settings.contains(maxKey) ? settings.value(maxKey).toInt(0) : kDefaultMaxCharacters;
-    if (text.size() > limit) {
-        return fail(errorText,
-                    QStringLiteral("Value length should be less than %1 characters").arg(limit));
-    }
+    if (text.size() > limit)
+        return refuseLongerThan(errorText, limit);
     const QJsonObject rules = settings.value(QStringLiteral("complexityRules")).toObject();
     const auto ruleOn = [&rules](const char *flag) {
         return rules.value(QLatin1String(flag)).toBool(false);
     };
-    if (ruleOn("greaterOrEqualThanSixCharacters") && text.size() < kMinComplexLength) {
-        return fail(errorText, QStringLiteral("Value should contains 6 or more symbols"));
-    }
-    if (ruleOn("mustContainOneInteger") && !anyCharacter(text, &QChar::isDigit)) {
-        return fail(errorText, QStringLiteral("Value should contains one or more digits"));
-    }
+    if (ruleOn("greaterOrEqualThanSixCharacters") && text.size() < kMinComplexLength)
+        return refuse(errorText, QStringLiteral("Value should contains 6 or more symbols"));
+    if (ruleOn("mustContainOneInteger") && !anyCharacter(text, &QChar::isDigit))
+        return refuse(errorText, QStringLiteral("Value should contains one or more digits"));
     if (ruleOn("mustContainOneLowercaseLetter") && !anyCharacter(text, &QChar::isLower)) {
-        return fail(errorText,
-                    QStringLiteral("Value should contains one or more lower case symbols"));
+        return refuse(errorText,
+                      QStringLiteral("Value should contains one or more lower case symbols"));
     }
     if (ruleOn("mustContainOneUppercaseLetter") && !anyCharacter(text, &QChar::isUpper)) {
-        return fail(errorText,
-                    QStringLiteral("Value should contains one or more upper case symbols"));
+        return refuse(errorText,
+                      QStringLiteral("Value should contains one or more upper case symbols"));
     }
     return true;
 }
@@ -104,12 +87,10 @@ bool checkEncrypted(const QJsonObject &settings, const QString &text, QString &e
 bool checkIpAddress(const QJsonObject &settings, bool isIPv4, bool isIPv6, QString &errorText)
 {
     const QString family = settings.value(QStringLiteral("ipAddressType")).toString();
-    if (family == QLatin1String("IPV4") && !isIPv4) {
-        return fail(errorText, QStringLiteral("Value should be in IPv4 format"));
-    }
-    if (family == QLatin1String("IPV6") && !isIPv6) {
-        return fail(errorText, QStringLiteral("Value should be in IPv6 format"));
-    }
+    if (family == QLatin1String("IPV4") && !isIPv4)
+        return refuse(errorText, QStringLiteral("Value should be in IPv4 format"));
+    if (family == QLatin1String("IPV6") && !isIPv6)
+        return refuse(errorText, QStringLiteral("Value should be in IPv6 format"));
     return true;
 }
 
@@ -125,9 +106,8 @@ QList<QDate> selectedDates(const QJsonArray &selected)
 {
     QList<QDate> dates;
     for (const QJsonValue &entry : selected) {
-        if (!entry.toString().trimmed().isEmpty()) {
+        if (!entry.toString().trimmed().isEmpty())
             dates.append(selectedDate(entry));
-        }
     }
     return dates;
 }
@@ -135,25 +115,23 @@ QList<QDate> selectedDates(const QJsonArray &selected)
 QString joinedDates(const QList<QDate> &dates)
 {
     QStringList texts;
-    for (const QDate &date : dates) {
+    for (const QDate &date : dates)
         texts.append(date.toString(Qt::ISODate));
-    }
     return texts.join(QStringLiteral(", "));
 }
 
 bool checkDateRange(const QJsonArray &selected, const QDate &date, QString &errorText)
 {
-    if (selected.size() < 2) {
-        return fail(errorText, QStringLiteral("Wrong date filter. Check it in UI please"));
-    }
+    if (selected.size() < 2)
+        return refuse(errorText, QStringLiteral("Wrong date filter. Check it in UI please"));
     QDate from = selectedDate(selected.first());
     QDate to = selectedDate(selected.last());
-    if (from > to) {
+    if (from > to)
         std::swap(from, to);
-    }
     if (date < from || date > to) {
-        return failDate(errorText, QStringLiteral("between %1 and %2")
-                                       .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)));
+        return refuseDate(errorText,
+                          QStringLiteral("between %1 and %2")
+                              .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)));
     }
     return true;
 }
@@ -168,26 +146,27 @@ bool checkDate(const QJsonObject &settings, bool withTime, qint64 msecs, QString
     if (kind == QLatin1String("EXCLUDE")) {
         const QList<QDate> excluded = selectedDates(selected);
         return !excluded.contains(date) ||
-               failDate(errorText,
-                        QStringLiteral("outside the exclude list: %1").arg(joinedDates(excluded)));
+               refuseDate(
+                   errorText,
+                   QStringLiteral("outside the exclude list: %1").arg(joinedDates(excluded)));
     }
-    if (kind == QLatin1String("RANGE")) {
+    if (kind == QLatin1String("RANGE"))
         return checkDateRange(selected, date, errorText);
-    }
     if (kind == QLatin1String("PAST_DATES_ONLY")) {
         return date < today ||
-               failDate(errorText, QStringLiteral("less than %1").arg(today.toString(Qt::ISODate)));
+               refuseDate(errorText,
+                          QStringLiteral("less than %1").arg(today.toString(Qt::ISODate)));
     }
     if (kind == QLatin1String("FUTURE_DATES_ONLY")) {
         return date > today ||
-               failDate(errorText,
-                        QStringLiteral("bigger than %1").arg(today.toString(Qt::ISODate)));
+               refuseDate(errorText,
+                          QStringLiteral("bigger than %1").arg(today.toString(Qt::ISODate)));
     }
     if (kind == QLatin1String("INCLUDE") && !withTime) {
         const QList<QDate> included = selectedDates(selected);
         return included.contains(date) ||
-               failDate(errorText,
-                        QStringLiteral("inside the include list: %1").arg(joinedDates(included)));
+               refuseDate(errorText,
+                          QStringLiteral("inside the include list: %1").arg(joinedDates(included)));
     }
     return true;
 }
@@ -220,9 +199,8 @@ bool CFAttribute::checkValueForMatchAdvancedFilters(const QVariant &checked, QSt
     const QJsonObject &settings = advancedSettings;
     const Type attrType = type();
     const QString key = filterKeyOf(attrType);
-    if (key.isEmpty() || !settings.contains(key)) {
+    if (key.isEmpty() || !settings.contains(key))
         return true;
-    }
     switch (attrType) {
     case NUMERIC:
         return checkNumeric(settings, checked.toLongLong(), errorText);

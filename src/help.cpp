@@ -1,4 +1,4 @@
-// The usage text of "help".
+// The help text: the usage that "help" prints.
 #include "customfieldsadaptor.h"
 
 namespace CFAdaptor {

@@ -1,5 +1,4 @@
-// The process entry: the version flags, the run of one command line and the
-// printing of its result.
+// The process entry: the version flags, the run of one command line and its printed result.
 #include "customfieldsadaptor.h"
 #include "versions.h"
 
@@ -14,19 +13,16 @@
 
 // A text stream on a standard stream. The direct-out flag only matters to
 // consoles that need their own write calls; here text goes through the base
-// stream with the locale's codec either way.
+// stream with the locale's codec either way, so neither it nor the handle is
+// kept.
 class ConsoleTextStream : public QTextStream {
 public:
     ConsoleTextStream(FILE *handle, bool directOut);
     ~ConsoleTextStream() override;
-
-private:
-    FILE *handle_;
-    bool directOut_;
 };
 
-ConsoleTextStream::ConsoleTextStream(FILE *handle, bool directOut)
-    : QTextStream(handle, QIODevice::WriteOnly), handle_(handle), directOut_(directOut)
+ConsoleTextStream::ConsoleTextStream(FILE *handle, bool /* directOut */)
+    : QTextStream(handle, QIODevice::WriteOnly)
 {
 }
 

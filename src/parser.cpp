@@ -1,5 +1,4 @@
-// The command parser: splits the command line, reads standard input when asked
-// to, and hands the command to the one function that carries it out.
+// The command parser: the command line split, standard input read, one command function run.
 #include "customfieldsadaptor.h"
 
 #include <QTextCodec>
@@ -12,20 +11,19 @@ namespace CFAdaptor {
 
 namespace {
 
-// The command line, split.
+// The command line, split. Every command function is called with
+// OutFormat::Text: only the functions themselves offer JSON.
 struct CommandLine {
-    QString word;
-    QString modifier;
-    QString first;
-    QString piped;
-    QStringList further;
+    QString word;        // the command word, as typed
+    QString modifier;    // lower-cased, without "--"; --ids and --names as keys and values
+    QString first;       // the first positional argument, lower-cased
+    QString piped;       // standard input, read for the stdin modifier
+    QStringList further; // the positional arguments after the first, as typed
 
     bool isPiped() const
     {
         return modifier == QLatin1String("stdin") || modifier == QLatin1String("pipe");
     }
-    int count() const { return further.size(); }
-    const QString &p(int index) const { return further.at(index); }
 };
 
 QString takeLowered(QStringList &arguments)
@@ -122,11 +120,9 @@ CommandLine splitCommandLine(QStringList arguments)
 CommandResult wrongCount(const CommandLine &line)
 {
     return {1, QStringLiteral("Wrong params count: %1 / %2")
-                   .arg(line.count())
+                   .arg(line.further.size())
                    .arg(line.further.join(QLatin1Char(' ')))};
 }
-
-constexpr OutFormat text = OutFormat::Text;
 
 CommandResult runHelp(const CommandLine &)
 {
@@ -144,11 +140,11 @@ using ByDocument = CommandResult (*)(const QString &, const QString &, const QSt
 CommandResult byTemplateOrDocument(const CommandLine &line, ByTemplate byTemplate,
                                    ByDocument byDocument)
 {
-    switch (line.count()) {
+    switch (line.further.size()) {
     case 1:
-        return byTemplate(line.first, line.p(0), text);
+        return byTemplate(line.first, line.further.at(0), OutFormat::Text);
     case 2:
-        return byDocument(line.first, line.p(0), line.p(1), text);
+        return byDocument(line.first, line.further.at(0), line.further.at(1), OutFormat::Text);
     default:
         return wrongCount(line);
     }
@@ -156,25 +152,25 @@ CommandResult byTemplateOrDocument(const CommandLine &line, ByTemplate byTemplat
 
 CommandResult runGet(const CommandLine &line)
 {
-    if (line.count() == 0)
-        return ipcGetCF(line.first, text);
+    if (line.further.isEmpty())
+        return ipcGetCF(line.first, OutFormat::Text);
     return byTemplateOrDocument(line, ipcIGetByTemplateNameCF, ipcIGetByDocumentNameCF);
 }
 
 CommandResult runSet(const CommandLine &line)
 {
     const QString value = line.isPiped() ? line.piped : line.further.join(QLatin1Char(' '));
-    return ipcSetCF(line.first, value, text);
+    return ipcSetCF(line.first, value, OutFormat::Text);
 }
 
 CommandResult runClear(const CommandLine &line)
 {
-    return ipcClearCF(line.first, text);
+    return ipcClearCF(line.first, OutFormat::Text);
 }
 
 CommandResult runOptions(const CommandLine &line)
 {
-    return ipcOptionsCF(line.first, text);
+    return ipcOptionsCF(line.first, OutFormat::Text);
 }
 
 // A piped value is left off the command line; with it appended, both forms
@@ -186,9 +182,10 @@ CommandResult runOrgSet(const CommandLine &line)
         values << line.piped;
     switch (values.size()) {
     case 2:
-        return ipcISetByTemplateNameCF(line.first, values.at(0), values.at(1), text);
+        return ipcISetByTemplateNameCF(line.first, values.at(0), values.at(1), OutFormat::Text);
     case 3:
-        return ipcISetByDocumentNameCF(line.first, values.at(0), values.at(1), values.at(2), text);
+        return ipcISetByDocumentNameCF(line.first, values.at(0), values.at(1), values.at(2),
+                                       OutFormat::Text);
     default:
         return wrongCount(line);
     }
@@ -206,32 +203,32 @@ CommandResult runOrgOptions(const CommandLine &line)
 
 CommandResult runTemplates(const CommandLine &line)
 {
-    return ipcTemplatesCF(text, line.modifier);
+    return ipcTemplatesCF(OutFormat::Text, line.modifier);
 }
 
 CommandResult runDocuments(const CommandLine &line)
 {
-    return ipcDocumentsCF(line.first, text, line.modifier);
+    return ipcDocumentsCF(line.first, OutFormat::Text, line.modifier);
 }
 
 CommandResult runTagGet(const CommandLine &)
 {
-    return ipcTagGet(text);
+    return ipcTagGet(OutFormat::Text);
 }
 
 CommandResult runTagOptions(const CommandLine &)
 {
-    return ipcTagGetAll(text);
+    return ipcTagGetAll(OutFormat::Text);
 }
 
 CommandResult runTagSet(const CommandLine &line)
 {
-    return ipcTagSet(line.first, text);
+    return ipcTagSet(line.first, OutFormat::Text);
 }
 
 CommandResult runTagClear(const CommandLine &line)
 {
-    return ipcTagClear(line.first, text);
+    return ipcTagClear(line.first, OutFormat::Text);
 }
 
 enum class First { Optional, Required };

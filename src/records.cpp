@@ -1,4 +1,6 @@
+// The protocol's records: operation codes and the JSON forms of operations, fields and tags.
 #include "customfieldsadaptor.h"
+#include "wholenumber.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -122,8 +124,9 @@ qint32 jsonInt32(const QJsonValue &value)
         return 0;
     const double number = value.toDouble();
     if (std::floor(number) != number || number < std::numeric_limits<qint32>::min() ||
-        number > std::numeric_limits<qint32>::max())
+        number > std::numeric_limits<qint32>::max()) {
         return 0;
+    }
     return static_cast<qint32>(number);
 }
 
@@ -166,9 +169,10 @@ QMap<QString, QString> readValueOptions(const QJsonValue &value)
 QJsonArray valueOptionsArray(const QMap<QString, QString> &options)
 {
     QJsonArray array;
-    for (auto it = options.constBegin(); it != options.constEnd(); ++it)
+    for (auto it = options.constBegin(); it != options.constEnd(); ++it) {
         array.append(
             QJsonObject{{QLatin1String("uid"), it.key()}, {QLatin1String("name"), it.value()}});
+    }
     return array;
 }
 
@@ -427,21 +431,6 @@ CFOperation::CFOperation() : cmd(static_cast<OperationType>(0)), res(0)
         secureChainToken = QString::fromLocal8Bit(token);
 }
 
-CFOperation &CFOperation::operator=(CFOperation &&other) noexcept
-{
-    cmd = other.cmd;
-    res = other.res;
-    errorText = std::move(other.errorText);
-    secureChainToken = std::move(other.secureChainToken);
-    fields = std::move(other.fields);
-    cmdParams = std::move(other.cmdParams);
-    templates = std::move(other.templates);
-    instances = std::move(other.instances);
-    cdFields = std::move(other.cdFields);
-    cfTags = std::move(other.cfTags);
-    return *this;
-}
-
 CFOperation::~CFOperation() = default;
 
 QJsonObject CFOperation::toJson() const
@@ -523,9 +512,10 @@ QJsonObject CFAttribute::toJson() const
     object.insert(QLatin1String("updateTime"), updateTime);
     object.insert(QLatin1String("scriptPermission"), scriptPermission);
     object.insert(QLatin1String("advancedSettings"), advancedSettings);
-    if (!attributeDefinitionScope.isEmpty())
+    if (!attributeDefinitionScope.isEmpty()) {
         object.insert(QLatin1String("attributeDefinitionScope"),
                       stringArray(attributeDefinitionScope));
+    }
     return object;
 }
 

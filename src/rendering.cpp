@@ -1,3 +1,4 @@
+// Reply rendering: the text the tool prints for a reply, by its operation code and filter.
 #include "customfieldsadaptor.h"
 
 #include <utility>

@@ -1,4 +1,4 @@
-// Writing on standard output, where a failed write is a result of its own.
+// Standard output: writing on it, where a failed write is a result of its own.
 #include "customfieldsadaptor.h"
 
 #include <QTextCodec>

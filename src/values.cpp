@@ -1,4 +1,6 @@
+// Value parsing: a typed text checked against its field's type and stored in its JSON form.
 #include "customfieldsadaptor.h"
+#include "valuerules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -23,8 +25,6 @@ struct ParsedValue {
     bool isIPv6 = false;
 };
 
-const qint64 kIntMin = -2147483648LL;
-const qint64 kIntMax = 2147483647LL;
 // The largest count of seconds whose milliseconds still fit a qint64.
 const qint64 kMaxEpochSeconds = 9223372036854775LL;
 const qint64 kSecondsPerDay = 86400;
@@ -38,12 +38,6 @@ const double kFloatLimit = 3.4028234663852886e38;
 
 const char kIPv4Octet[] = "(?:[0-1]?[0-9]?[0-9]|2[0-4][0-9]|25[0-5])";
 const char kIPv6Group[] = "((?:[0-9A-Fa-f]{1,4}))((?::[0-9A-Fa-f]{1,4}))";
-
-bool refuse(QString &errorText, const QString &message)
-{
-    errorText = message;
-    return false;
-}
 
 bool matches(const QString &pattern, const QString &text)
 {
@@ -68,9 +62,8 @@ QString ipv6Pattern()
 // A run of decimal digits that fits a qint64.
 bool readDigits(const QString &text, qint64 &number)
 {
-    if (!matches(QStringLiteral("^\\d+$"), text)) {
+    if (!matches(QStringLiteral("^\\d+$"), text))
         return false;
-    }
     bool ok = false;
     number = text.toLongLong(&ok, 10);
     return ok;
@@ -104,11 +97,8 @@ bool parseNumeric(const QString &text, ParsedValue &out, QString &errorText)
     bool ok = false;
     const qint64 number =
         matches(QStringLiteral("^[+-]?\\d+$"), text) ? text.toLongLong(&ok, 10) : 0;
-    if (!ok || number < kIntMin || number > kIntMax) {
-        return refuse(
-            errorText,
-            QStringLiteral("Value should be Integer between %1 and %2").arg(kIntMin).arg(kIntMax));
-    }
+    if (!ok || number < kInt32Min || number > kInt32Max)
+        return refuseOutsideIntegers(errorText, kInt32Min, kInt32Max);
     storeFiltered(out, QJsonValue(number), QVariant::fromValue<qint64>(number));
     return true;
 }
@@ -123,27 +113,21 @@ bool decimalDigitsFit(const QString &text)
 
 bool parseDecimal(QString text, ParsedValue &out, QString &errorText)
 {
-    if (!text.contains(QLatin1Char('.'))) {
+    if (!text.contains(QLatin1Char('.')))
         text.append(QLatin1Char('.'));
-    }
     bool ok = false;
     const double number =
         matches(QStringLiteral("^[+-]?\\d*\\.\\d*$"), text) ? text.toDouble(&ok) : 0.0;
-    if (!ok || std::isnan(number) || std::fabs(number) > kFloatLimit || !decimalDigitsFit(text)) {
-        return refuse(
-            errorText,
-            QStringLiteral("Value should be Float between -9999999.999999 and 9999999.999999"));
-    }
+    if (!ok || std::isnan(number) || std::fabs(number) > kFloatLimit || !decimalDigitsFit(text))
+        return refuseOutsideDecimals(errorText, kDecimalMin, kDecimalMax);
     storeFiltered(out, QJsonValue(number), QVariant::fromValue<double>(number));
     return true;
 }
 
 bool parseLimitedText(const QString &text, int limit, ParsedValue &out, QString &errorText)
 {
-    if (text.size() > limit) {
-        return refuse(errorText,
-                      QStringLiteral("Value length should be less than %1 characters").arg(limit));
-    }
+    if (text.size() > limit)
+        return refuseLongerThan(errorText, limit);
     out.json = QJsonValue(text);
     return true;
 }
@@ -162,15 +146,12 @@ bool parseEmail(const QString &text, ParsedValue &out, QString &errorText)
 bool parseUrl(const QString &text, ParsedValue &out, QString &errorText)
 {
     const QUrl url(text, QUrl::TolerantMode);
-    if (!url.isValid() || url.isRelative()) {
+    if (!url.isValid() || url.isRelative())
         return refuse(errorText, QStringLiteral("URL should be valid"));
-    }
-    if (!text.startsWith(url.scheme() + QStringLiteral("://"), Qt::CaseSensitive)) {
+    if (!text.startsWith(url.scheme() + QStringLiteral("://"), Qt::CaseSensitive))
         return refuse(errorText, QStringLiteral("URL should start with 'scheme://'"));
-    }
-    if (!text.startsWith(QStringLiteral("https://"), Qt::CaseSensitive)) {
+    if (!text.startsWith(QStringLiteral("https://"), Qt::CaseSensitive))
         return refuse(errorText, QStringLiteral("URL should start with 'https://'"));
-    }
     out.json = QJsonValue(text);
     return true;
 }
@@ -179,9 +160,8 @@ bool parseIpAddress(const QString &text, ParsedValue &out, QString &errorText)
 {
     out.isIPv4 = matches(ipv4Pattern(), text);
     out.isIPv6 = matches(ipv6Pattern(), text);
-    if (!out.isIPv4 && !out.isIPv6) {
+    if (!out.isIPv4 && !out.isIPv6)
         return refuse(errorText, QStringLiteral("Value should be in IPv4 or IPv6 format"));
-    }
     storeFiltered(out, QJsonValue(text), QVariant::fromValue<QString>(text));
     return true;
 }
@@ -209,9 +189,8 @@ bool parseMultiSelect(QString text, const QMap<QString, QString> &options, Parse
     text.replace(QLatin1Char(';'), QLatin1Char(','));
     const QStringList parts = text.split(QLatin1Char(','), Qt::SkipEmptyParts, Qt::CaseSensitive);
     for (const QString &part : parts) {
-        if (!options.contains(part)) {
+        if (!options.contains(part))
             return refuseOption(options, errorText);
-        }
     }
     out.json = QJsonValue(parts.join(QStringLiteral(", ")));
     return true;
@@ -220,9 +199,8 @@ bool parseMultiSelect(QString text, const QMap<QString, QString> &options, Parse
 bool parseDropdown(const QString &text, const QMap<QString, QString> &options, ParsedValue &out,
                    QString &errorText)
 {
-    if (!options.contains(text)) {
+    if (!options.contains(text))
         return refuseOption(options, errorText);
-    }
     out.json = QJsonValue(text);
     return true;
 }
@@ -237,14 +215,12 @@ qint64 utcMidnightMSecs(const QDate &date)
 bool readIsoDateTimeMSecs(const QString &text, qint64 &msecs)
 {
     const int separator = text.indexOf(QLatin1Char('T'));
-    if (separator < 0) {
+    if (separator < 0)
         return false;
-    }
     const QDate date = QDate::fromString(text.left(separator), QStringLiteral("yyyy-MM-dd"));
     const QTime time = QTime::fromString(text.mid(separator + 1), QStringLiteral("HH:mm:ss"));
-    if (!date.isValid() || !time.isValid()) {
+    if (!date.isValid() || !time.isValid())
         return false;
-    }
     msecs = QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch();
     return true;
 }
@@ -252,9 +228,8 @@ bool readIsoDateTimeMSecs(const QString &text, qint64 &msecs)
 bool readIsoDateMSecs(const QString &text, qint64 &msecs)
 {
     const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    if (!date.isValid()) {
+    if (!date.isValid())
         return false;
-    }
     msecs = utcMidnightMSecs(date);
     return true;
 }
@@ -381,9 +356,8 @@ bool CFAttribute::setValue(QString text, QString &errorText)
 {
     errorText = QString();
     ParsedValue parsed;
-    if (!parseForType(type(), text, valueOptions, parsed, errorText)) {
+    if (!parseForType(type(), text, valueOptions, parsed, errorText))
         return false;
-    }
     if (parsed.filtered && !checkValueForMatchAdvancedFilters(parsed.filterInput, errorText,
                                                               parsed.isIPv4, parsed.isIPv6)) {
         return false;

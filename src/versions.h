@@ -1,5 +1,4 @@
-// The build's identification, written into a generated source file when the
-// tool is built; UTF-8 text, fixed for the life of the binary.
+// The build's identification: UTF-8 strings written into a generated source file at build time.
 #pragma once
 
 #include <string>

@@ -2,6 +2,7 @@
 #include "customfieldsadaptor.h"
 #include "records/jsonfixture.h"
 #include "support/attributetypes.h"
+#include "wholenumber.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
