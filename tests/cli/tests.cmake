@@ -2,8 +2,8 @@
 foreach(name tst_commandline tst_entrypoint)
     cf_add_test(${name} LABELS cli PRIVATE_TMP TIMEOUT 300
                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp
-                        ${CMAKE_CURRENT_LIST_DIR}/toolrun.h
-                        ${CMAKE_CURRENT_LIST_DIR}/toolrun.cpp)
+                        ${CMAKE_CURRENT_LIST_DIR}/toolcase.h
+                        ${CMAKE_CURRENT_LIST_DIR}/toolcase.cpp)
     if(TARGET ${name})
         add_dependencies(${name} korvexal-cli)
     endif()
