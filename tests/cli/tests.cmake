@@ -4,10 +4,5 @@ foreach(name tst_commandline tst_entrypoint)
                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp
                         ${CMAKE_CURRENT_LIST_DIR}/toolcase.h
                         ${CMAKE_CURRENT_LIST_DIR}/toolcase.cpp)
-    if(TARGET ${name})
-        add_dependencies(${name} korvexal-cli)
-    endif()
 endforeach()
-if(TARGET tst_entrypoint)
-    target_compile_definitions(tst_entrypoint PRIVATE CF_PROJECT_VERSION="${PROJECT_VERSION}")
-endif()
+target_compile_definitions(tst_entrypoint PRIVATE CF_PROJECT_VERSION="${PROJECT_VERSION}")
