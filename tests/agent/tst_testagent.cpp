@@ -1,12 +1,12 @@
 // The test agent and its harness, driven by a raw local-socket client: other
 // tests trust what this agent sends and logs, so its behaviour is pinned here.
 
+#include "replies.h"
 #include "testagent.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QLocalSocket>
 #include <QtTest>
 
@@ -15,17 +15,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using TestSupport::compact;
 using TestSupport::TestAgent;
 
 namespace {
 
 const QString mainSocket = QStringLiteral("/tmp/cfipc0");
 const QString nonRootSocket = QStringLiteral("/tmp/cfipc_nonroot0");
-
-QByteArray compact(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
 
 bool connectTo(QLocalSocket &socket, const QString &path)
 {
@@ -60,7 +56,7 @@ QByteArray readUntilClosed(QLocalSocket &socket, int timeoutMs = 10000)
 
 } // namespace
 
-class TestTestAgent : public QObject {
+class tst_TestAgent : public QObject {
     Q_OBJECT
 
 private slots:
@@ -79,13 +75,13 @@ private slots:
     void runsAsAnotherUser();
 };
 
-void TestTestAgent::init()
+void tst_TestAgent::init()
 {
     if (!TestSupport::inPrivateTmp())
         QSKIP("needs its own /tmp (run through private-tmp.sh)");
 }
 
-void TestTestAgent::answersWithStep_data()
+void tst_TestAgent::answersWithStep_data()
 {
     QTest::addColumn<QJsonObject>("step");
     QTest::addColumn<QByteArray>("expected");
@@ -107,7 +103,7 @@ void TestTestAgent::answersWithStep_data()
                                    << QByteArray("{\"cmd\":\"get\"}");
 }
 
-void TestTestAgent::answersWithStep()
+void tst_TestAgent::answersWithStep()
 {
     QFETCH(QJsonObject, step);
     QFETCH(QByteArray, expected);
@@ -122,7 +118,7 @@ void TestTestAgent::answersWithStep()
     QCOMPARE(socket.state(), QLocalSocket::ConnectedState);
 }
 
-void TestTestAgent::requestSplitAcrossWritesIsLoggedExactly()
+void tst_TestAgent::requestSplitAcrossWritesIsLoggedExactly()
 {
     const QJsonObject reply = TestSupport::reply("set");
     TestAgent agent({QJsonObject{{"reply", reply}}});
@@ -140,7 +136,7 @@ void TestTestAgent::requestSplitAcrossWritesIsLoggedExactly()
     QCOMPARE(agent.requestConnections(), QList<int>{1});
 }
 
-void TestTestAgent::piecesArriveWithPauses()
+void tst_TestAgent::piecesArriveWithPauses()
 {
     TestAgent agent(
         {QJsonObject{{"pieces", QJsonArray{"{\"cmd\":", "\"get\"}"}}, {"pauseMs", 400}}});
@@ -156,7 +152,7 @@ void TestTestAgent::piecesArriveWithPauses()
     QVERIFY2(timer.elapsed() >= 300, qPrintable(QString::number(timer.elapsed())));
 }
 
-void TestTestAgent::delayPostponesTheAnswer()
+void tst_TestAgent::delayPostponesTheAnswer()
 {
     TestAgent agent({QJsonObject{{"reply", QJsonObject{}}, {"delayMs", 500}}});
     QVERIFY(agent.start());
@@ -169,7 +165,7 @@ void TestTestAgent::delayPostponesTheAnswer()
     QVERIFY2(timer.elapsed() >= 450, qPrintable(QString::number(timer.elapsed())));
 }
 
-void TestTestAgent::twoSocketsShareOneScript()
+void tst_TestAgent::twoSocketsShareOneScript()
 {
     TestAgent agent(
         {QJsonObject{{"raw", "A"}}, QJsonObject{{"raw", "B"}}, QJsonObject{{"raw", "C"}}},
@@ -189,7 +185,7 @@ void TestTestAgent::twoSocketsShareOneScript()
     QCOMPARE(agent.requestConnections(), (QList<int>{1, 2, 1}));
 }
 
-void TestTestAgent::closesTheConnection_data()
+void tst_TestAgent::closesTheConnection_data()
 {
     QTest::addColumn<QJsonArray>("steps");
     QTest::addColumn<QByteArray>("expected");
@@ -209,7 +205,7 @@ void TestTestAgent::closesTheConnection_data()
         << QJsonArray{QJsonObject{{"raw", QString::fromLatin1(large)}, {"close", true}}} << large;
 }
 
-void TestTestAgent::closesTheConnection()
+void tst_TestAgent::closesTheConnection()
 {
     QFETCH(QJsonArray, steps);
     QFETCH(QByteArray, expected);
@@ -225,7 +221,7 @@ void TestTestAgent::closesTheConnection()
     QCOMPARE(agent.requests(), QList<QByteArray>{"{\"cmd\":\"get\"}"});
 }
 
-void TestTestAgent::silentStepKeepsTheConnectionOpen()
+void tst_TestAgent::silentStepKeepsTheConnectionOpen()
 {
     TestAgent agent({QJsonObject{{"silent", true}}, QJsonObject{{"raw", "late"}}});
     QVERIFY(agent.start());
@@ -237,7 +233,7 @@ void TestTestAgent::silentStepKeepsTheConnectionOpen()
     QCOMPARE(agent.requests().size(), 1);
 }
 
-void TestTestAgent::loopRestartsTheScript()
+void tst_TestAgent::loopRestartsTheScript()
 {
     TestAgent agent({QJsonObject{{"raw", "A"}}, QJsonObject{{"raw", "B"}}});
     agent.setLoop(true);
@@ -253,7 +249,7 @@ void TestTestAgent::loopRestartsTheScript()
     QCOMPARE(agent.requestConnections(), (QList<int>{1, 1, 1, 1, 1}));
 }
 
-void TestTestAgent::socketFileLifecycle()
+void tst_TestAgent::socketFileLifecycle()
 {
     {
         QFile stale(mainSocket);
@@ -269,7 +265,7 @@ void TestTestAgent::socketFileLifecycle()
     QVERIFY(!QFileInfo::exists(mainSocket));
 }
 
-void TestTestAgent::runsAsAnotherUser()
+void tst_TestAgent::runsAsAnotherUser()
 {
     CF_REQUIRE_OTHER_USER();
     const passwd *other = ::getpwnam(qPrintable(TestSupport::otherUser()));
@@ -294,5 +290,5 @@ void TestTestAgent::runsAsAnotherUser()
     QVERIFY(!QFileInfo::exists(mainSocket));
 }
 
-QTEST_GUILESS_MAIN(TestTestAgent)
+QTEST_GUILESS_MAIN(tst_TestAgent)
 #include "tst_testagent.moc"

@@ -2,12 +2,7 @@
 foreach(name tst_commandline tst_entrypoint)
     cf_add_test(${name} LABELS cli PRIVATE_TMP TIMEOUT 300
                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp
-                        ${CMAKE_CURRENT_LIST_DIR}/toolrun.h
-                        ${CMAKE_CURRENT_LIST_DIR}/toolrun.cpp)
-    if(TARGET ${name})
-        add_dependencies(${name} korvexal-cli)
-    endif()
+                        ${CMAKE_CURRENT_LIST_DIR}/toolcase.h
+                        ${CMAKE_CURRENT_LIST_DIR}/toolcase.cpp)
 endforeach()
-if(TARGET tst_entrypoint)
-    target_compile_definitions(tst_entrypoint PRIVATE CF_PROJECT_VERSION="${PROJECT_VERSION}")
-endif()
+target_compile_definitions(tst_entrypoint PRIVATE CF_PROJECT_VERSION="${PROJECT_VERSION}")

@@ -1,6 +1,8 @@
 // The command line end to end: which request each command line makes the tool
 // send to the agent, and what the tool prints and returns.
+#include "replies.h"
 #include "testagent.h"
+#include "toolcase.h"
 #include "toolrun.h"
 
 #include <QJsonArray>
@@ -8,7 +10,16 @@
 #include <QProcess>
 #include <QtTest>
 
+using CliTest::requestsMismatch;
+using CliTest::runBoundMs;
+using CliTest::toolEnvironment;
+using TestSupport::answer;
+using TestSupport::cdFieldsReply;
+using TestSupport::fieldsReply;
 using TestSupport::reply;
+using TestSupport::runTool;
+using TestSupport::tagsReply;
+using TestSupport::ToolRun;
 
 namespace {
 
@@ -34,32 +45,12 @@ QJsonObject docField(const QString &name, const QJsonValue &value = QJsonValue::
     return {{"attribute", textField(name, value)}, {"instance", document}};
 }
 
-QJsonObject step(const QJsonObject &agentReply)
-{
-    return {{"reply", agentReply}};
-}
-
 QJsonArray steps(std::initializer_list<QJsonObject> replies)
 {
     QJsonArray result;
     for (const QJsonObject &agentReply : replies)
-        result << step(agentReply);
+        result << answer(agentReply);
     return result;
-}
-
-QJsonObject fieldsReply(const QString &cmd, const QJsonArray &fields)
-{
-    return reply(cmd, {{"fields", fields}});
-}
-
-QJsonObject docsReply(const QString &cmd, const QJsonArray &cdFields)
-{
-    return reply(cmd, {{"cdFields", cdFields}});
-}
-
-QJsonObject tagsReply(const QString &cmd, const QJsonArray &tags)
-{
-    return reply(cmd, {{"cfTags", tags}});
 }
 
 // What a request names, as a subset of its JSON object.
@@ -113,8 +104,8 @@ QJsonObject byIdAndName(const QString &text)
 // holds it in document "Q1 Report" of template 4 "Finance".
 QJsonArray docWriteScript(const QString &readCmd, const QString &writeCmd)
 {
-    return steps(
-        {docsReply(readCmd, {docField("owner", "old")}), docsReply(writeCmd, {docField("owner")})});
+    return steps({cdFieldsReply(readCmd, {docField("owner", "old")}),
+                  cdFieldsReply(writeCmd, {docField("owner")})});
 }
 
 // The internal read names the field as typed; the write sends the agent's
@@ -199,9 +190,9 @@ void tst_CommandLine::verifyRun()
 
     TestSupport::TestAgent agent(script);
     QVERIFY(agent.start());
-    const CliTest::ToolRun run = CliTest::runTool(arguments, input);
+    const ToolRun run = runTool(arguments, input, runBoundMs, toolEnvironment());
     QVERIFY2(run.finished, "the tool did not finish");
-    const QString difference = CliTest::requestsMismatch(agent.requests(), requests);
+    const QString difference = requestsMismatch(agent.requests(), requests);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     QCOMPARE(run.err, err);
     QCOMPARE(run.out, out);
@@ -222,12 +213,12 @@ void tst_CommandLine::dispatch_data()
         << QByteArray();
     QTest::newRow("get: by template, attribute keeps its case")
         << QStringList{"get", "Finance", "Owner"} << none
-        << steps({docsReply("docs-getbytemplatename", {docField("owner", "Ann")})})
+        << steps({cdFieldsReply("docs-getbytemplatename", {docField("owner", "Ann")})})
         << QJsonArray{docRequest("docs-getbytemplatename", "Owner", "", byName("finance"))} << 0
         << QByteArray("Ann\n") << QByteArray();
     QTest::newRow("get: by template and document")
         << QStringList{"get", "Finance", "Q1 Report", "Owner"} << none
-        << steps({docsReply("docs-getbyname", {docField("owner", "Ann")})})
+        << steps({cdFieldsReply("docs-getbyname", {docField("owner", "Ann")})})
         << QJsonArray{docRequest("docs-getbyname", "Owner", "Q1 Report", byIdAndName("finance"))}
         << 0 << QByteArray("Ann\n") << QByteArray();
 
@@ -317,17 +308,17 @@ void tst_CommandLine::dispatch_data()
     colourDoc.insert("attribute", colour);
     QTest::newRow("org-options: by template")
         << QStringList{"org-options", "Finance", "Colour"} << none
-        << steps({docsReply("docs-optionsbytemplatename", {colourDoc})})
+        << steps({cdFieldsReply("docs-optionsbytemplatename", {colourDoc})})
         << QJsonArray{docRequest("docs-optionsbytemplatename", "Colour", "", byName("finance"))}
         << 0 << QByteArray("u1=Red\nu2=Blue\n") << QByteArray();
     QTest::newRow("org-options: by template, empty template")
         << QStringList{"org-options", "", "Colour"} << none
-        << steps({docsReply("docs-optionsbytemplatename", {colourDoc})})
+        << steps({cdFieldsReply("docs-optionsbytemplatename", {colourDoc})})
         << QJsonArray{docRequest("docs-optionsbytemplatename", "Colour", "", byIdAndName(""))} << 0
         << QByteArray("u1=Red\nu2=Blue\n") << QByteArray();
     QTest::newRow("org-options: by document")
         << QStringList{"org-options", "Finance", "Q1", "Colour"} << none
-        << steps({docsReply("docs-optionsbytemplatename", {colourDoc})})
+        << steps({cdFieldsReply("docs-optionsbytemplatename", {colourDoc})})
         << QJsonArray{docRequest("docs-optionsbytemplatename", "Colour", "Q1",
                                  byIdAndName("finance"))}
         << 0 << QByteArray("u1=Red\nu2=Blue\n") << QByteArray();
@@ -465,7 +456,10 @@ void tst_CommandLine::encodings_data()
         << QStringList{"set", "--stdin", "motd"} << utf16 << setScript() << setRequests(greeting)
         << 0 << QByteArray("\n") << QByteArray();
     QTest::newRow("piped value with invalid and cut UTF-8")
-        << QStringList{"set", "--stdin", "motd"} << QByteArray("a\xff" "b\xe2\x82") << setScript()
+        << QStringList{"set", "--stdin", "motd"}
+        << QByteArray("a\xff"
+                      "b\xe2\x82")
+        << setScript()
         << setRequests(QString::fromUtf8("a\xef\xbf\xbd"
                                          "b"))
         << 0 << QByteArray("\n") << QByteArray();
@@ -488,7 +482,7 @@ void tst_CommandLine::verifyRefused(const QByteArray &expectedErr)
 
     TestSupport::TestAgent agent(steps({reply("get")}));
     QVERIFY(agent.start());
-    const CliTest::ToolRun run = CliTest::runTool(arguments, input);
+    const ToolRun run = runTool(arguments, input, runBoundMs, toolEnvironment());
     QVERIFY2(run.finished, "the tool did not finish");
     QCOMPARE(agent.requests(), QList<QByteArray>());
     QCOMPARE(run.err, expectedErr);

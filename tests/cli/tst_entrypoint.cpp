@@ -1,6 +1,8 @@
 // The entry point end to end: the version flags, the help text and the
 // printing of a result by its code.
+#include "replies.h"
 #include "testagent.h"
+#include "toolcase.h"
 #include "toolrun.h"
 
 #include <QDateTime>
@@ -8,6 +10,15 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QtTest>
+
+using CliTest::runBoundMs;
+using CliTest::toolEnvironment;
+using TestSupport::answer;
+using TestSupport::fieldsReply;
+using TestSupport::reply;
+using TestSupport::runTool;
+using TestSupport::tagsReply;
+using TestSupport::ToolRun;
 
 namespace {
 
@@ -78,12 +89,12 @@ Attribute types:
 // An agent that would answer one request, were one made.
 QJsonArray anyReply()
 {
-    return QJsonArray{QJsonObject{{"reply", TestSupport::reply("get")}}};
+    return QJsonArray{answer(reply("get"))};
 }
 
 QByteArray versionValue(const QString &flag)
 {
-    const CliTest::ToolRun run = CliTest::runTool({flag}, QByteArray(""));
+    const ToolRun run = runTool({flag}, QByteArray(""), runBoundMs, toolEnvironment());
     return run.exitCode == 0 ? run.out.trimmed() : QByteArray();
 }
 
@@ -141,8 +152,8 @@ void tst_EntryPoint::versionFlag()
 
     TestSupport::TestAgent agent(anyReply());
     QVERIFY(agent.start());
-    const CliTest::ToolRun run =
-        CliTest::runTool({flag, "get", "--stdin", "--direct-out", "cpu"}, QByteArray(), 10000);
+    const ToolRun run = runTool({flag, "get", "--stdin", "--direct-out", "cpu"}, QByteArray(),
+                                10000, toolEnvironment());
     QVERIFY2(run.finished, "the tool waited for its input");
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QByteArray());
@@ -186,7 +197,7 @@ void tst_EntryPoint::help()
 
     TestSupport::TestAgent agent(anyReply());
     QVERIFY(agent.start());
-    const CliTest::ToolRun run = CliTest::runTool(arguments, input);
+    const ToolRun run = runTool(arguments, input, runBoundMs, toolEnvironment());
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QByteArray());
@@ -208,8 +219,7 @@ void tst_EntryPoint::resultPrinting_data()
     const QJsonObject field{{"attributeName", "motd"},
                             {"attributeType", "TEXT_MULTILINE"},
                             {"value", "first line\nsecond line"}};
-    QTest::newRow("value") << QStringList{"get", "motd"}
-                           << TestSupport::reply("get", {{"fields", QJsonArray{field}}}) << 0
+    QTest::newRow("value") << QStringList{"get", "motd"} << fieldsReply("get", {field}) << 0
                            << QByteArray("first line\nsecond line\n") << QByteArray();
     QTest::newRow("agent error") << QStringList{"get", "motd"}
                                  << QJsonObject{{"cmd", "get"},
@@ -219,12 +229,11 @@ void tst_EntryPoint::resultPrinting_data()
     QTest::newRow("agent error without text")
         << QStringList{"get", "motd"} << QJsonObject{{"cmd", "get"}, {"res", 1}} << 1
         << QByteArray() << QByteArray("\n");
-    QTest::newRow("tag list")
-        << QStringList{"tag-get"}
-        << TestSupport::reply("tag-getlist-assigned",
-                              {{"cfTags", QJsonArray{QJsonObject{{"id", 1}, {"name", "a"}},
-                                                     QJsonObject{{"id", 2}, {"name", "b"}}}}})
-        << 0 << QByteArray("a\nb\n") << QByteArray();
+    QTest::newRow("tag list") << QStringList{"tag-get"}
+                              << tagsReply("tag-getlist-assigned",
+                                           {QJsonObject{{"id", 1}, {"name", "a"}},
+                                            QJsonObject{{"id", 2}, {"name", "b"}}})
+                              << 0 << QByteArray("a\nb\n") << QByteArray();
 }
 
 void tst_EntryPoint::resultPrinting()
@@ -235,9 +244,9 @@ void tst_EntryPoint::resultPrinting()
     QFETCH(QByteArray, out);
     QFETCH(QByteArray, err);
 
-    TestSupport::TestAgent agent(QJsonArray{QJsonObject{{"reply", agentReply}}});
+    TestSupport::TestAgent agent(QJsonArray{answer(agentReply)});
     QVERIFY(agent.start());
-    const CliTest::ToolRun run = CliTest::runTool(arguments, QByteArray(""));
+    const ToolRun run = runTool(arguments, QByteArray(""), runBoundMs, toolEnvironment());
     QVERIFY(run.finished);
     QCOMPARE(agent.requests().size(), 1);
     QCOMPARE(run.err, err);

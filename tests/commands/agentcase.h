@@ -2,12 +2,13 @@
 #pragma once
 
 #include "customfieldsadaptor.h"
+#include "messagecatcher.h"
+#include "replies.h"
 #include "testagent.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QList>
 #include <QRegularExpression>
 #include <QStringList>
@@ -18,25 +19,6 @@ using Command = std::function<CFAdaptor::CommandResult()>;
 Q_DECLARE_METATYPE(Command)
 
 namespace AgentCase {
-
-// Collects every Qt message while it lives: the tool must never print one.
-class MessageCatcher {
-public:
-    MessageCatcher() { previous_ = qInstallMessageHandler(&MessageCatcher::handle); }
-    ~MessageCatcher() { qInstallMessageHandler(previous_); }
-    static QStringList &messages()
-    {
-        static QStringList list;
-        return list;
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext &, const QString &text)
-    {
-        messages() << text;
-    }
-    QtMessageHandler previous_ = nullptr;
-};
 
 // What the agent saw and what the command returned.
 struct Run {
@@ -73,27 +55,16 @@ inline Run runAgainstAgent(const Command &command, const QJsonArray &steps,
     TestSupport::TestAgent agent(steps, sockets);
     if (!agent.start())
         return run;
-    AgentCase::MessageCatcher catcher;
-    MessageCatcher::messages().clear();
+    const TestSupport::MessageCatcher catcher;
     const qint64 from = QDateTime::currentSecsSinceEpoch();
     run.result = command();
     const qint64 to = QDateTime::currentSecsSinceEpoch();
-    run.messages = MessageCatcher::messages();
+    run.messages = catcher.messages();
     agent.stop();
     for (const QByteArray &request : agent.requests())
         run.requests << normaliseTimes(request, from, to);
     run.connections = agent.requestConnections();
     return run;
-}
-
-inline QByteArray compact(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-inline QByteArray compact(const QJsonArray &array)
-{
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
 // The wire text of a new attribute record named `name`.

@@ -18,11 +18,14 @@
 using namespace AgentCase;
 using CFAdaptor::CommandResult;
 using CFAdaptor::OutFormat;
-using TestSupport::reply;
+using TestSupport::answer;
+using TestSupport::compact;
+using TestSupport::fieldsReply;
+using TestSupport::MessageCatcher;
+using TestSupport::parseFailure;
+using TestSupport::tagsReply;
 
 namespace {
-
-const QString unparsed = QStringLiteral("Unable to parse operation type");
 
 QJsonObject textField(const QString &name, const QString &value)
 {
@@ -31,12 +34,7 @@ QJsonObject textField(const QString &name, const QString &value)
 
 QJsonObject getReply(const QString &value = QStringLiteral("42 GB"))
 {
-    return reply("get", {{"fields", QJsonArray{textField("disk", value)}}});
-}
-
-QJsonObject answer(const QJsonObject &reply)
-{
-    return QJsonObject{{"reply", reply}};
+    return fieldsReply("get", {textField("disk", value)});
 }
 
 Command getDisk()
@@ -156,14 +154,13 @@ void tst_Channel::onlySecondNameServed()
 
 void tst_Channel::noAgent()
 {
-    MessageCatcher catcher;
-    MessageCatcher::messages().clear();
+    const MessageCatcher catcher;
     const CommandResult result = getDisk()();
     const QString socketError = socketErrorWithoutAgent();
     QVERIFY(!socketError.isEmpty());
     QCOMPARE(result.code, 1);
     QCOMPARE(result.text, "Unable to establish IPC to the agent: " + socketError);
-    QCOMPARE(MessageCatcher::messages(), QStringList());
+    QCOMPARE(catcher.messages(), QStringList());
 }
 
 void tst_Channel::replyShapes_data()
@@ -178,10 +175,10 @@ void tst_Channel::replyShapes_data()
         << QJsonObject{{"pieces", QJsonArray{whole.left(half), whole.mid(half)}}, {"pauseMs", 300}}
         << 0 << "42 GB";
     QTest::newRow("trailing line feed") << QJsonObject{{"raw", whole + "\n"}} << 0 << "42 GB";
-    QTest::newRow("array") << QJsonObject{{"reply", QJsonArray{getReply()}}} << 1 << unparsed;
-    QTest::newRow("closed before a reply") << QJsonObject{{"close", true}} << 1 << unparsed;
+    QTest::newRow("array") << answer(QJsonArray{getReply()}) << 1 << parseFailure;
+    QTest::newRow("closed before a reply") << QJsonObject{{"close", true}} << 1 << parseFailure;
     QTest::newRow("closed after half a reply")
-        << QJsonObject{{"raw", whole.left(half)}, {"close", true}} << 1 << unparsed;
+        << QJsonObject{{"raw", whole.left(half)}, {"close", true}} << 1 << parseFailure;
     QByteArray invalid = compact(getReply("a#b"));
     invalid.replace('#', '\xff');
     QTest::newRow("invalid UTF-8")
@@ -222,11 +219,10 @@ void tst_Channel::peerClosesBetweenExchanges_data()
                             {"attributeDefinitionScope", QJsonArray{"NODE"}}};
     QTest::newRow("set") << Command([] {
         return CFAdaptor::ipcSetCF("disk", "new", OutFormat::Text);
-    }) << reply("getinternal", {{"fields", QJsonArray{field}}});
-    QTest::newRow("tag-set") << Command([] { return CFAdaptor::ipcTagSet("vip", OutFormat::Text); })
-                             << reply("tag-getlist-available-internal",
-                                      {{"cfTags",
-                                        QJsonArray{QJsonObject{{"id", 3}, {"name", "vip"}}}}});
+    }) << fieldsReply("getinternal", {field});
+    QTest::newRow("tag-set") << Command([] {
+        return CFAdaptor::ipcTagSet("vip", OutFormat::Text);
+    }) << tagsReply("tag-getlist-available-internal", {QJsonObject{{"id", 3}, {"name", "vip"}}});
 }
 
 // The agent answers the internal read and hangs up; the write then meets a
@@ -243,7 +239,7 @@ void tst_Channel::peerClosesBetweenExchanges()
     std::signal(SIGPIPE, previous);
     QVERIFY(timer.elapsed() < 5000);
     QCOMPARE(run.result.code, 1);
-    QCOMPARE(run.result.text, unparsed);
+    QCOMPARE(run.result.text, parseFailure);
     QCOMPARE(run.requests.size(), 1);
     QCOMPARE(run.messages, QStringList());
 }
@@ -252,21 +248,20 @@ void tst_Channel::peerClosesBetweenExchanges()
 // command fails as a value and the process lives, with SIGPIPE at its default.
 void tst_Channel::writeToDeafPeer()
 {
-    const QJsonObject tags{{"cfTags", QJsonArray{QJsonObject{{"id", 3}, {"name", "vip"}}}}};
-    DeafPeer peer(compact(reply("tag-getlist-available-internal", tags)));
+    DeafPeer peer(compact(
+        tagsReply("tag-getlist-available-internal", {QJsonObject{{"id", 3}, {"name", "vip"}}})));
     QVERIFY(peer.start());
     const auto previous = std::signal(SIGPIPE, SIG_DFL);
-    MessageCatcher catcher;
-    MessageCatcher::messages().clear();
+    const MessageCatcher catcher;
     QElapsedTimer timer;
     timer.start();
     const CommandResult result = CFAdaptor::ipcTagSet("vip", OutFormat::Text);
-    const QStringList messages = MessageCatcher::messages();
+    const QStringList messages = catcher.messages();
     std::signal(SIGPIPE, previous);
     peer.stop();
     QVERIFY(timer.elapsed() < 5000);
     QCOMPARE(result.code, 1);
-    QCOMPARE(result.text, unparsed);
+    QCOMPARE(result.text, parseFailure);
     QCOMPARE(messages, QStringList());
 }
 
@@ -302,10 +297,9 @@ void tst_Channel::untrustedPeer()
     QVERIFY(untrusted.start());
     Run run;
     if (trustedSockets.isEmpty()) {
-        MessageCatcher catcher;
-        MessageCatcher::messages().clear();
+        const MessageCatcher catcher;
         run.result = getDisk()();
-        run.messages = MessageCatcher::messages();
+        run.messages = catcher.messages();
     } else {
         run = runAgainstAgent(getDisk(), {answer(getReply())}, trustedSockets);
         QCOMPARE(run.requests.size(), 1);
@@ -326,7 +320,7 @@ void tst_Channel::silentAgent()
     QVERIFY2(timer.elapsed() >= 24000 && timer.elapsed() < 40000,
              qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(run.result.code, 1);
-    QCOMPARE(run.result.text, unparsed);
+    QCOMPARE(run.result.text, parseFailure);
     QCOMPARE(run.requests.size(), 1);
     QCOMPARE(run.messages, QStringList());
 }
@@ -344,7 +338,7 @@ void tst_Channel::tricklingAgent()
     QVERIFY2(timer.elapsed() >= 24000 && timer.elapsed() < 29000,
              qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(run.result.code, 1);
-    QCOMPARE(run.result.text, unparsed);
+    QCOMPARE(run.result.text, parseFailure);
     QCOMPARE(run.messages, QStringList());
 }
 

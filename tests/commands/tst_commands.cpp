@@ -10,18 +10,18 @@
 using namespace AgentCase;
 using CFAdaptor::CommandResult;
 using CFAdaptor::OutFormat;
+using TestSupport::answer;
+using TestSupport::cdFieldsReply;
+using TestSupport::fieldsReply;
+using TestSupport::MessageCatcher;
+using TestSupport::parseFailure;
 using TestSupport::reply;
+using TestSupport::tagsReply;
 
 namespace {
 
 const OutFormat plain = OutFormat::Text;
 const OutFormat json = OutFormat::Json;
-const QString unparsed = QStringLiteral("Unable to parse operation type");
-
-QJsonObject answer(const QJsonObject &reply)
-{
-    return QJsonObject{{"reply", reply}};
-}
 
 // A device field as the agent sends it, with some of its keys replaced.
 QJsonObject agentField(const QJsonObject &changes = {})
@@ -47,21 +47,6 @@ QJsonObject agentDocField(const QJsonObject &changes = {})
                                  {"name", "Invoices"},
                                  {"created", true},
                                  {"template", QJsonObject{{"id", "12"}, {"name", "Finance"}}}}}};
-}
-
-QJsonObject fieldsReply(const QString &cmd, const QJsonArray &fields)
-{
-    return reply(cmd, {{"fields", fields}});
-}
-
-QJsonObject cdReply(const QString &cmd, const QJsonArray &cdFields)
-{
-    return reply(cmd, {{"cdFields", cdFields}});
-}
-
-QJsonObject tagsReply(const QString &cmd, const QJsonArray &tags)
-{
-    return reply(cmd, {{"cfTags", tags}});
 }
 
 QJsonObject tag(int id, const QString &name)
@@ -232,7 +217,7 @@ void tst_Commands::requests_data()
     using namespace CFAdaptor;
     addCommandColumns();
     const QJsonObject internal = fieldsReply("getinternal", {agentField()});
-    const QJsonObject docInternal = cdReply("docs-getbyname-internal", {agentDocField()});
+    const QJsonObject docInternal = cdFieldsReply("docs-getbyname-internal", {agentDocField()});
     const QJsonObject colors{
         {"attributeName", "color"},
         {"valueOptions", QJsonArray{QJsonObject{{"uid", "b"}, {"name", "Blue"}},
@@ -286,48 +271,48 @@ void tst_Commands::requests_data()
         << Requests{bareRequest("instances")} << 0 << "Invoices";
     QTest::newRow("docs-getbyname")
         << Command([] { return ipcIGetByDocumentNameCF("12 ", " Invoices ", " Total ", plain); })
-        << QJsonArray{answer(cdReply("docs-getbyname", {agentDocField()}))}
+        << QJsonArray{answer(cdFieldsReply("docs-getbyname", {agentDocField()}))}
         << Requests{docRequest("docs-getbyname", newDocField("Total", "", "Invoices", "12", "12"))}
         << 0 << "old";
     QTest::newRow("docs-getbyname, template by name")
         << Command([] { return ipcIGetByDocumentNameCF("finance", "Invoices", "Total", plain); })
-        << QJsonArray{answer(cdReply("docs-getbyname", {agentDocField()}))}
+        << QJsonArray{answer(cdFieldsReply("docs-getbyname", {agentDocField()}))}
         << Requests{docRequest("docs-getbyname",
                                newDocField("Total", "", "Invoices", "finance", "finance"))}
         << 0 << "old";
     QTest::newRow("docs-getbytemplatename")
         << Command([] { return ipcIGetByTemplateNameCF(" finance", "Total ", plain); })
-        << QJsonArray{answer(cdReply("docs-getbytemplatename", {agentDocField()}))}
+        << QJsonArray{answer(cdFieldsReply("docs-getbytemplatename", {agentDocField()}))}
         << Requests{docRequest("docs-getbytemplatename",
                                newDocField("Total", "", "", "", "finance"))}
         << 0 << "old";
     QTest::newRow("docs-getbyid") << Command([] {
         return ipcIGetByDocumentIdCF(" 31 ", "Total", plain);
-    }) << QJsonArray{answer(cdReply("docs-getbyid", {agentDocField()}))}
+    }) << QJsonArray{answer(cdFieldsReply("docs-getbyid", {agentDocField()}))}
                                   << Requests{docRequest("docs-getbyid",
                                                          newDocField("Total", "31", "", "", ""))}
                                   << 0 << "old";
     QTest::newRow("docs-getallbyid")
         << Command([] { return ipcIGetAllByIdCF("31", plain); })
-        << QJsonArray{answer(cdReply("docs-getallbyid", {agentDocField()}))}
+        << QJsonArray{answer(cdFieldsReply("docs-getallbyid", {agentDocField()}))}
         << Requests{docRequest("docs-getallbyid", newDocField("", "31", "", "", ""))} << 0
         << "disk=old";
     QTest::newRow("docs-getallbyname")
         << Command([] { return ipcIGetAllByNameCF(" finance ", " Invoices", plain); })
-        << QJsonArray{answer(cdReply("docs-getallbyname", {agentDocField()}))}
+        << QJsonArray{answer(cdFieldsReply("docs-getallbyname", {agentDocField()}))}
         << Requests{docRequest("docs-getallbyname", newDocField("", "", "Invoices", "finance", ""))}
         << 0 << "disk=old";
     const QJsonObject colorField{{"attribute", colors}};
     QTest::newRow("options by template")
         << Command([] { return ipcIOptionsByTemplateNameCF("12", " Color", plain); })
-        << QJsonArray{answer(cdReply("docs-optionsbytemplatename", {colorField}))}
+        << QJsonArray{answer(cdFieldsReply("docs-optionsbytemplatename", {colorField}))}
         << Requests{docRequest("docs-optionsbytemplatename",
                                newDocField("Color", "", "", "12", "12"))}
         << 0 << "a=Amber\nb=Blue";
     QTest::newRow("options by document")
         << Command(
                [] { return ipcIOptionsByDocumentNameCF("finance", "Invoices", "Color", plain); })
-        << QJsonArray{answer(cdReply("docs-optionsbytemplatename", {colorField}))}
+        << QJsonArray{answer(cdFieldsReply("docs-optionsbytemplatename", {colorField}))}
         << Requests{docRequest("docs-optionsbytemplatename",
                                newDocField("Color", "", "Invoices", "finance", "finance"))}
         << 0 << "a=Amber\nb=Blue";
@@ -335,7 +320,7 @@ void tst_Commands::requests_data()
     QTest::newRow("org-set by template")
         << Command([] { return ipcISetByTemplateNameCF("12", " Total", "  new  ", plain); })
         << QJsonArray{answer(docInternal),
-                      answer(cdReply("docs-setbytemplatename", {agentDocField()}))}
+                      answer(cdFieldsReply("docs-setbytemplatename", {agentDocField()}))}
         << Requests{docRequest("docs-getbytemplatename-internal",
                                newDocField("Total", "", "", "12", "12")),
                     docWrite("docs-setbytemplatename", writtenBackDoc("\"new\""))}
@@ -343,7 +328,8 @@ void tst_Commands::requests_data()
     QTest::newRow("org-set by document")
         << Command(
                [] { return ipcISetByDocumentNameCF("finance", "Invoices", "Total", "new", plain); })
-        << QJsonArray{answer(docInternal), answer(cdReply("docs-setbyname", {agentDocField()}))}
+        << QJsonArray{answer(docInternal),
+                      answer(cdFieldsReply("docs-setbyname", {agentDocField()}))}
         << Requests{docRequest("docs-getbyname-internal",
                                newDocField("Total", "", "Invoices", "finance", "finance")),
                     docWrite("docs-setbyname", writtenBackDoc("\"new\""))}
@@ -351,14 +337,15 @@ void tst_Commands::requests_data()
     QTest::newRow("org-clear by template")
         << Command([] { return ipcIClearByTemplateNameCF("finance", "Total", plain); })
         << QJsonArray{answer(docInternal),
-                      answer(cdReply("docs-clearbytemplatename", {agentDocField()}))}
+                      answer(cdFieldsReply("docs-clearbytemplatename", {agentDocField()}))}
         << Requests{docRequest("docs-getbytemplatename-internal",
                                newDocField("Total", "", "", "", "finance")),
                     docWrite("docs-clearbytemplatename", writtenBackDoc("null"))}
         << 0 << "";
     QTest::newRow("org-clear by document")
         << Command([] { return ipcIClearByDocumentNameCF("12", "Invoices", "Total", plain); })
-        << QJsonArray{answer(docInternal), answer(cdReply("docs-clearbyname", {agentDocField()}))}
+        << QJsonArray{answer(docInternal),
+                      answer(cdFieldsReply("docs-clearbyname", {agentDocField()}))}
         << Requests{docRequest("docs-getbyname-internal",
                                newDocField("Total", "", "Invoices", "12", "12")),
                     docWrite("docs-clearbyname", writtenBackDoc("null"))}
@@ -480,7 +467,7 @@ void tst_Commands::failures_data()
     QTest::newRow("get: res 2 without text")
         << get << QJsonArray{answer(failed("get", 2))} << oneGet << 1 << "";
     QTest::newRow("get: no reply")
-        << get << QJsonArray{QJsonObject{{"close", true}}} << oneGet << 1 << unparsed;
+        << get << QJsonArray{QJsonObject{{"close", true}}} << oneGet << 1 << parseFailure;
     QTest::newRow("get: no field") << getJson << QJsonArray{answer(fieldsReply("get", {}))}
                                    << oneGet << 1 << "Undefined field";
     QTest::newRow("get: write-only")
@@ -503,21 +490,21 @@ void tst_Commands::failures_data()
         << docGet << QJsonArray{answer(failed("docs-getbyname", 2, "two"))} << oneDocGet << 1
         << "two";
     QTest::newRow("docs-getbyname: no field")
-        << docGet << QJsonArray{answer(cdReply("docs-getbyname", {}))} << oneDocGet << 1
+        << docGet << QJsonArray{answer(cdFieldsReply("docs-getbyname", {}))} << oneDocGet << 1
         << "Undefined field";
     QTest::newRow("docs-getbyname: write-only")
         << docGet
-        << QJsonArray{answer(
-               cdReply("docs-getbyname", {agentDocField({{"scriptPermission", "WRITE_ONLY"}})}))}
+        << QJsonArray{answer(cdFieldsReply("docs-getbyname",
+                                           {agentDocField({{"scriptPermission", "WRITE_ONLY"}})}))}
         << oneDocGet << 1 << "Unable to read write-only attribute";
     // Functions without checks render whatever comes.
     QTest::newRow("options by document: no field")
         << Command([] { return ipcIOptionsByDocumentNameCF("12", "Invoices", "Total", plain); })
-        << QJsonArray{answer(cdReply("docs-optionsbytemplatename", {}))}
+        << QJsonArray{answer(cdFieldsReply("docs-optionsbytemplatename", {}))}
         << Requests{docRequest("docs-optionsbytemplatename",
                                newDocField("Total", "", "Invoices", "12", "12"))}
         << 0 << "";
-    QJsonObject allFailed = cdReply("docs-getallbyid", {agentDocField()});
+    QJsonObject allFailed = cdFieldsReply("docs-getallbyid", {agentDocField()});
     allFailed.insert("res", 2);
     allFailed.insert("errorText", "hidden");
     QTest::newRow("docs-getallbyid: res 2 renders the list")
@@ -575,27 +562,27 @@ void tst_Commands::failures_data()
     QTest::newRow("org-set: res 1") << docSet << QJsonArray{answer(failed("get", 1, "denied"))}
                                     << oneDocInternal << 1 << "denied";
     QTest::newRow("org-set: no field")
-        << docSet << QJsonArray{answer(cdReply("docs-getbyname-internal", {}))} << oneDocInternal
-        << 1 << "Undefined field";
+        << docSet << QJsonArray{answer(cdFieldsReply("docs-getbyname-internal", {}))}
+        << oneDocInternal << 1 << "Undefined field";
     QTest::newRow("org-set: read-only")
         << docSet
-        << QJsonArray{answer(cdReply("docs-getbyname-internal",
-                                     {agentDocField({{"scriptPermission", "READ_ONLY"}})}))}
+        << QJsonArray{answer(cdFieldsReply("docs-getbyname-internal",
+                                           {agentDocField({{"scriptPermission", "READ_ONLY"}})}))}
         << oneDocInternal << 1 << "Unable to update read-only attribute";
     QTest::newRow("org-set: refused")
         << Command([] { return ipcISetByDocumentNameCF("12", "Invoices", "Total", "abc", plain); })
-        << QJsonArray{answer(
-               cdReply("docs-getbyname-internal", {agentDocField({{"attributeType", "NUMERIC"}})}))}
+        << QJsonArray{answer(cdFieldsReply("docs-getbyname-internal",
+                                           {agentDocField({{"attributeType", "NUMERIC"}})}))}
         << oneDocInternal << 1
         << "Wrong value format for field 'disk': " +
                setValueError(agentField({{"attributeType", "NUMERIC"}}), "abc");
     const QJsonObject noScope = agentDocField({{"attributeDefinitionScope", QJsonArray()}});
-    QJsonObject docSetFailed = cdReply("docs-setbyname", {agentDocField()});
+    QJsonObject docSetFailed = cdFieldsReply("docs-setbyname", {agentDocField()});
     docSetFailed.insert("res", 2);
     QTest::newRow("org-clear: no scope is written, write reply res 2 blanked")
         << Command([] { return ipcIClearByDocumentNameCF("12", "Invoices", "Total", plain); })
-        << QJsonArray{answer(cdReply("docs-getbyname-internal",
-                                     {noScope, agentDocField({{"value", "second"}})})),
+        << QJsonArray{answer(cdFieldsReply("docs-getbyname-internal",
+                                           {noScope, agentDocField({{"value", "second"}})})),
                       answer(docSetFailed)}
         << Requests{oneDocInternal.first(),
                     docWrite("docs-clearbyname",
@@ -739,7 +726,7 @@ void tst_Commands::writeCarriesInternalReply_data()
         << QString("{\"cfTags\":[{\"id\":3,\"name\":\"vip\"}],\"cmd\":\"set\"," + kept +
                    ",\"fields\":[" + writtenBack("\"new\"") + "]," + instances + "," + tail)
                .toUtf8();
-    QJsonObject doc = cdReply("docs-getbytemplatename-internal", {agentDocField()});
+    QJsonObject doc = cdFieldsReply("docs-getbytemplatename-internal", {agentDocField()});
     doc.insert("fields", QJsonArray{agentField()});
     QTest::newRow("org-set keeps fields")
         << Command([] { return ipcISetByTemplateNameCF("finance", "Total", "new", plain); })
@@ -800,10 +787,11 @@ void tst_Commands::jsonOutput_data()
         << 0
         << "{\"cmd\":\"clear\",\"cmdParams\":[],\"fields\":[" + writtenBack("null") +
                "],\"res\":0}";
-    const QJsonObject docInternal = cdReply("docs-getbyname-internal", {agentDocField()});
+    const QJsonObject docInternal = cdFieldsReply("docs-getbyname-internal", {agentDocField()});
     QTest::newRow("org-set keeps values")
         << Command([] { return ipcISetByDocumentNameCF("12", "Invoices", "Total", "new", json); })
-        << QJsonArray{answer(docInternal), answer(cdReply("docs-setbyname", {agentDocField()}))}
+        << QJsonArray{answer(docInternal),
+                      answer(cdFieldsReply("docs-setbyname", {agentDocField()}))}
         << Requests{docRequest("docs-getbyname-internal",
                                newDocField("Total", "", "Invoices", "12", "12")),
                     docWrite("docs-setbyname", writtenBackDoc("\"new\""))}
@@ -834,14 +822,13 @@ void tst_Commands::noAgent_data()
 void tst_Commands::noAgent()
 {
     QFETCH(Command, command);
-    MessageCatcher catcher;
-    MessageCatcher::messages().clear();
+    const MessageCatcher catcher;
     const CommandResult result = command();
     QCOMPARE(result.code, 1);
     QVERIFY2(result.text.startsWith("Unable to establish IPC to the agent: ") &&
                  result.text.size() > 38,
              qPrintable(result.text));
-    QCOMPARE(MessageCatcher::messages(), QStringList());
+    QCOMPARE(catcher.messages(), QStringList());
 }
 
 // The read by template name uses UTF-8 on the socket like its sisters,
@@ -852,7 +839,7 @@ void tst_Commands::utf8UnderLatin1Locale()
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));
     const Run run = runAgainstAgent(
         [] { return CFAdaptor::ipcIGetByTemplateNameCF("größe", "Maß", plain); },
-        {answer(cdReply("docs-getbytemplatename", {agentDocField({{"value", "Grüße ✓"}})}))});
+        {answer(cdFieldsReply("docs-getbytemplatename", {agentDocField({{"value", "Grüße ✓"}})}))});
     QTextCodec::setCodecForLocale(previous);
     QCOMPARE(run.requests, Requests{docRequest("docs-getbytemplatename",
                                                newDocField("Maß", "", "", "", "größe"))});

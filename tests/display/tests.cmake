@@ -1,3 +1,2 @@
 cf_add_test(tst_display LABELS display SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_display.cpp)
 cf_add_test(tst_rendering LABELS display SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_rendering.cpp)
-set_target_properties(tst_display tst_rendering PROPERTIES AUTOMOC ON)

@@ -4,94 +4,42 @@
 // its bound with exactly one result text and the right exit status, and must
 // write nothing after a failed check.
 
+#include "replies.h"
 #include "testagent.h"
+#include "toolrun.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+using TestSupport::answer;
+using TestSupport::fieldsReply;
+using TestSupport::parseFailure;
+using TestSupport::reply;
+using TestSupport::runTool;
+using TestSupport::Streams;
 using TestSupport::TestAgent;
+using TestSupport::ToolRun;
 
 namespace {
 
-const QString parseFailure = QStringLiteral("Unable to parse operation type");
-
-// How the launcher sets up the tool's standard streams.
-struct Streams {
-    QString stdoutMode; // "", "closed", "full" or "broken-pipe"
-    bool endlessStdin = false;
-};
-
-struct ToolRun {
-    bool finished = false;
-    bool crashed = false;
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-    qint64 elapsedMs = 0;
-    qint64 peakMemoryBytes = 0;
-};
-
-// Reads how the tool ended, as the launcher saw it from wait4.
-bool readReport(const QString &path, ToolRun &run)
+// The tool in a known locale, without a token.
+QProcessEnvironment toolEnvironment()
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QJsonObject report = QJsonDocument::fromJson(file.readAll()).object();
-    run.crashed = report.value("signal").toInt() != 0;
-    run.exitCode = report.value("exitCode").toInt(-1);
-    run.peakMemoryBytes = qint64(report.value("maxRssKb").toDouble()) * 1024;
-    return !report.isEmpty();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "C.UTF-8");
+    environment.remove("KORVEX_SECURE_CHAIN_TOKEN");
+    return environment;
 }
 
-// Runs the tool through cf-launch, which reports its exit and its peak
-// memory; a run still going after boundMs is killed.
-ToolRun runTool(const QStringList &args, const QByteArray &input, int boundMs,
-                const Streams &streams = {})
-{
-    QTemporaryDir dir;
-    const QString report = dir.filePath("report.json");
-    QStringList launch{"--report", report};
-    if (!streams.stdoutMode.isEmpty())
-        launch << "--stdout" << streams.stdoutMode;
-    if (streams.endlessStdin)
-        launch << "--stdin"
-               << "endless";
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LC_ALL", "C.UTF-8");
-    env.remove("KORVEX_SECURE_CHAIN_TOKEN");
-    process.setProcessEnvironment(env);
-    QElapsedTimer timer;
-    timer.start();
-    process.start(QStringLiteral(CF_LAUNCH_PATH),
-                  launch + QStringList{"--", TestSupport::toolPath()} + args);
-    ToolRun run;
-    if (!process.waitForStarted(5000))
-        return run;
-    process.write(input);
-    process.closeWriteChannel();
-    run.finished = process.waitForFinished(boundMs);
-    run.elapsedMs = timer.elapsed();
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    if (run.finished && !readReport(report, run))
-        run.err += "(no report from cf-launch)";
-    return run;
-}
+// Standard input that is empty and ends at once (a null one would stay open).
+const QByteArray emptyInput("");
 
 // Shortens a possibly huge output for a failure message.
 QByteArray head(const QByteArray &bytes)
@@ -113,7 +61,7 @@ QJsonObject deviceField(const QJsonValue &value, const QString &type = "TEXT")
 QJsonObject fieldReply(const QString &cmd, const QJsonValue &value = QJsonValue::Null,
                        const QString &type = "TEXT")
 {
-    return TestSupport::reply(cmd, {{"fields", QJsonArray{deviceField(value, type)}}});
+    return fieldsReply(cmd, {deviceField(value, type)});
 }
 
 QString randomBase64(int size)
@@ -175,7 +123,7 @@ qint64 memoryBound(qint64 bytes)
 
 } // namespace
 
-class TestFaults : public QObject {
+class tst_Faults : public QObject {
     Q_OBJECT
 
 private slots:
@@ -194,25 +142,24 @@ private slots:
     void unwritableStandardOutput();
 };
 
-void TestFaults::initTestCase()
+void tst_Faults::initTestCase()
 {
     QVERIFY2(QFileInfo(TestSupport::toolPath()).isExecutable(),
              qPrintable(TestSupport::toolPath() + " is not built"));
 }
 
-void TestFaults::init()
+void tst_Faults::init()
 {
     if (!TestSupport::inPrivateTmp())
         QSKIP("needs its own /tmp (run through private-tmp.sh)");
 }
 
-void TestFaults::misbehavingAgent_data()
+void tst_Faults::misbehavingAgent_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QJsonArray>("steps");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("requestCount");
     QTest::addColumn<int>("boundMs");
 
     const QStringList get{"get", "owner"};
@@ -222,60 +169,50 @@ void TestFaults::misbehavingAgent_data()
     const QJsonObject noise{{"rawBase64", randomBase64(64 * 1024)}, {"close", true}};
 
     QTest::newRow("get, closed mid-reply")
-        << get << QJsonArray{cutReply} << 1 << parseFailure << 1 << 5000;
+        << get << QJsonArray{cutReply} << 1 << parseFailure << 5000;
     QTest::newRow("set, closed mid-reply of the internal read")
-        << set << QJsonArray{cutReply} << 1 << parseFailure << 1 << 5000;
+        << set << QJsonArray{cutReply} << 1 << parseFailure << 5000;
     QTest::newRow("set, closed between the internal read and the write")
         << set
         << QJsonArray{QJsonObject{{"reply", fieldReply("getinternal")}, {"close", true}},
-                      QJsonObject{{"reply", fieldReply("set")}}}
-        << 1 << parseFailure << 1 << 5000;
-    QTest::newRow("get, random bytes")
-        << get << QJsonArray{noise} << 1 << parseFailure << 1 << 5000;
+                      answer(fieldReply("set"))}
+        << 1 << parseFailure << 5000;
+    QTest::newRow("get, random bytes") << get << QJsonArray{noise} << 1 << parseFailure << 5000;
     QTest::newRow("set, random bytes for the internal read")
-        << set << QJsonArray{noise} << 1 << parseFailure << 1 << 5000;
+        << set << QJsonArray{noise} << 1 << parseFailure << 5000;
     QTest::newRow("tag-set, random bytes for the tag list")
-        << QStringList{"tag-set", "prod"} << QJsonArray{noise} << 1 << parseFailure << 1 << 5000;
+        << QStringList{"tag-set", "prod"} << QJsonArray{noise} << 1 << parseFailure << 5000;
     // The connection stays open here, so a write sent after the failed check
     // would reach the log.
     QJsonObject readOnly = deviceField(QJsonValue::Null);
     readOnly.insert("scriptPermission", "READ_ONLY");
-    const QJsonObject written{{"reply", fieldReply("set")}};
+    const QJsonObject written = answer(fieldReply("set"));
     QTest::newRow("set, internal read refused by the agent")
         << set
-        << QJsonArray{QJsonObject{
-                          {"reply", TestSupport::reply("getinternal",
-                                                       {{"res", 1}, {"errorText", "Denied"}})}},
-                      written}
-        << 1 << "Denied" << 1 << 5000;
+        << QJsonArray{answer(reply("getinternal", {{"res", 1}, {"errorText", "Denied"}})), written}
+        << 1 << "Denied" << 5000;
     QTest::newRow("set, read-only field")
-        << set
-        << QJsonArray{QJsonObject{
-                          {"reply",
-                           TestSupport::reply("getinternal", {{"fields", QJsonArray{readOnly}}})}},
-                      written}
-        << 1 << "Unable to update read-only attribute" << 1 << 5000;
+        << set << QJsonArray{answer(fieldsReply("getinternal", {readOnly})), written} << 1
+        << "Unable to update read-only attribute" << 5000;
     const QString large(10 * 1024 * 1024, QLatin1Char('v'));
     QTest::newRow("get, 10 MB reply")
-        << get << QJsonArray{QJsonObject{{"reply", fieldReply("get", large)}}} << 0 << large << 1
-        << 20000;
+        << get << QJsonArray{answer(fieldReply("get", large))} << 0 << large << 20000;
     // The only wait without an end of its own: 50 reads of 500 ms.
     QTest::newRow("set, internal read never answered")
-        << set << QJsonArray{QJsonObject{{"silent", true}}} << 1 << parseFailure << 1 << 35000;
+        << set << QJsonArray{QJsonObject{{"silent", true}}} << 1 << parseFailure << 35000;
 }
 
-void TestFaults::misbehavingAgent()
+void tst_Faults::misbehavingAgent()
 {
     QFETCH(QStringList, args);
     QFETCH(QJsonArray, steps);
     QFETCH(int, exitCode);
     QFETCH(QString, text);
-    QFETCH(int, requestCount);
     QFETCH(int, boundMs);
 
     TestAgent agent(steps);
     QVERIFY(agent.start());
-    const ToolRun run = runTool(args, {}, boundMs);
+    const ToolRun run = runTool(args, emptyInput, boundMs, toolEnvironment());
     QVERIFY2(run.finished, qPrintable(QString("still running after %1 ms").arg(boundMs)));
     QVERIFY2(!run.crashed, head(run.err).constData());
     QCOMPARE(run.exitCode, exitCode);
@@ -285,12 +222,13 @@ void TestFaults::misbehavingAgent()
     const QByteArray &unused = exitCode == 0 ? run.err : run.out;
     QVERIFY2(used == expected, head(used).constData());
     QVERIFY2(unused.isEmpty(), head(unused).constData());
-    QCOMPARE(agent.requests().size(), requestCount);
+    // The first request reached the agent; after a failure no second one did.
+    QCOMPARE(agent.requests().size(), 1);
 }
 
 // Input up to the bound is read whole; beyond it nothing is sent and the
 // tool stays small, even when the input never ends.
-void TestFaults::standardInputBound_data()
+void tst_Faults::standardInputBound_data()
 {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<bool>("endless");
@@ -306,22 +244,22 @@ void TestFaults::standardInputBound_data()
         << 1;
     QTest::newRow("one byte more") << QByteArray(64 * MiB + 1, 'a') << false << tooLarge << 0;
     QTest::newRow("100 MB") << QByteArray(100 * 1000 * 1000, 'a') << false << tooLarge << 0;
-    QTest::newRow("without end") << QByteArray() << true << tooLarge << 0;
+    QTest::newRow("without end") << emptyInput << true << tooLarge << 0;
 }
 
-void TestFaults::standardInputBound()
+void tst_Faults::standardInputBound()
 {
     QFETCH(QByteArray, input);
     QFETCH(bool, endless);
     QFETCH(QString, text);
     QFETCH(int, requestCount);
 
-    TestAgent agent({QJsonObject{{"reply", fieldReply("getinternal", {}, "WYSIWYG")}},
-                     QJsonObject{{"reply", fieldReply("set")}}});
+    TestAgent agent({answer(fieldReply("getinternal", {}, "WYSIWYG")), answer(fieldReply("set"))});
     QVERIFY(agent.start());
     Streams streams;
     streams.endlessStdin = endless;
-    const ToolRun run = runTool({"set", "--stdin", "owner"}, input, 60000, streams);
+    const ToolRun run =
+        runTool({"set", "--stdin", "owner"}, input, 60000, toolEnvironment(), streams);
     QVERIFY(run.finished);
     QVERIFY2(!run.crashed, head(run.err).constData());
     QCOMPARE(run.exitCode, 1);
@@ -334,13 +272,14 @@ void TestFaults::standardInputBound()
 }
 
 // A type without a length limit takes a value of 32 MiB as it came.
-void TestFaults::largeValueReachesAgent()
+void tst_Faults::largeValueReachesAgent()
 {
-    TestAgent agent({QJsonObject{{"reply", fieldReply("getinternal", {}, "TEXT_ENCRYPTED")}},
-                     QJsonObject{{"reply", fieldReply("set")}}});
+    TestAgent agent(
+        {answer(fieldReply("getinternal", {}, "TEXT_ENCRYPTED")), answer(fieldReply("set"))});
     QVERIFY(agent.start());
     const QByteArray value(32 * MiB, 'v');
-    const ToolRun run = runTool({"set", "--stdin", "owner"}, value + "\n", 60000);
+    const ToolRun run =
+        runTool({"set", "--stdin", "owner"}, value + "\n", 60000, toolEnvironment());
     QVERIFY(run.finished);
     QVERIFY2(!run.crashed, head(run.err).constData());
     QCOMPARE(run.err, QByteArray());
@@ -355,7 +294,7 @@ void TestFaults::largeValueReachesAgent()
 
 // A reply that never ends is cut off at its bound and counts as one that
 // never parsed, in bounded time and memory, whatever its pieces end in.
-void TestFaults::endlessReply_data()
+void tst_Faults::endlessReply_data()
 {
     QTest::addColumn<QJsonObject>("endless");
 
@@ -367,7 +306,7 @@ void TestFaults::endlessReply_data()
         {"prefix", "{\"cmd\":\"get\",\"res\":0,\"fields\":[],\"x\":[0"}, {"fill", ",[1]"}};
 }
 
-void TestFaults::endlessReply()
+void tst_Faults::endlessReply()
 {
     QFETCH(QJsonObject, endless);
 
@@ -376,7 +315,7 @@ void TestFaults::endlessReply()
     // The bound is reached in well under a second; a tool that parses the
     // whole buffer again on each read is still at it when the reply's 25 s
     // are over.
-    const ToolRun run = runTool({"get", "owner"}, {}, 15000);
+    const ToolRun run = runTool({"get", "owner"}, emptyInput, 15000, toolEnvironment());
     QVERIFY2(run.finished, "still reading after 15 s");
     QVERIFY2(!run.crashed, head(run.err).constData());
     QCOMPARE(run.exitCode, 1);
@@ -388,7 +327,7 @@ void TestFaults::endlessReply()
 
 // Any local user can leave a listener on the first name that never accepts;
 // the second name must still be tried, and no Qt warning may show.
-void TestFaults::stalledFirstSocket_data()
+void tst_Faults::stalledFirstSocket_data()
 {
     QTest::addColumn<bool>("secondStalled");
     QTest::addColumn<bool>("secondServed");
@@ -398,23 +337,23 @@ void TestFaults::stalledFirstSocket_data()
     QTest::newRow("second name stalled too") << true << false;
 }
 
-void TestFaults::stalledFirstSocket()
+void tst_Faults::stalledFirstSocket()
 {
     QFETCH(bool, secondStalled);
     QFETCH(bool, secondServed);
 
-    const ToolRun alone = runTool({"get", "owner"}, {}, 5000);
+    const ToolRun alone = runTool({"get", "owner"}, emptyInput, 5000, toolEnvironment());
     QVERIFY(alone.err.startsWith("Unable to establish IPC to the agent: "));
     StalledListener first("/tmp/cfipc0");
     QVERIFY(first.start());
     StalledListener second("/tmp/cfipc_nonroot0");
     if (secondStalled)
         QVERIFY(second.start());
-    TestAgent agent({QJsonObject{{"reply", fieldReply("get", "Alice")}}}, {"/tmp/cfipc_nonroot0"});
+    TestAgent agent({answer(fieldReply("get", "Alice"))}, {"/tmp/cfipc_nonroot0"});
     if (secondServed)
         QVERIFY(agent.start());
 
-    const ToolRun run = runTool({"get", "owner"}, {}, 5000);
+    const ToolRun run = runTool({"get", "owner"}, emptyInput, 5000, toolEnvironment());
     QVERIFY(run.finished);
     QVERIFY2(!run.crashed, head(run.err).constData());
     if (secondServed) {
@@ -435,7 +374,7 @@ void TestFaults::stalledFirstSocket()
 }
 
 // A result that cannot be written is a failure, never a silent success.
-void TestFaults::unwritableStandardOutput_data()
+void tst_Faults::unwritableStandardOutput_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("stdoutMode");
@@ -459,22 +398,22 @@ void TestFaults::unwritableStandardOutput_data()
     }
 }
 
-void TestFaults::unwritableStandardOutput()
+void tst_Faults::unwritableStandardOutput()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, stdoutMode);
     QFETCH(QString, errorText);
 
-    TestAgent agent({QJsonObject{{"reply", fieldReply("get", "Alice")}}});
+    TestAgent agent({answer(fieldReply("get", "Alice"))});
     QVERIFY(agent.start());
     Streams streams;
     streams.stdoutMode = stdoutMode;
-    const ToolRun run = runTool(args, {}, 5000, streams);
+    const ToolRun run = runTool(args, emptyInput, 5000, toolEnvironment(), streams);
     QVERIFY(run.finished);
     QVERIFY2(!run.crashed, head(run.err).constData());
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.err, "Unable to write to standard output: " + errorText.toUtf8() + '\n');
 }
 
-QTEST_GUILESS_MAIN(TestFaults)
+QTEST_GUILESS_MAIN(tst_Faults)
 #include "tst_faults.moc"

@@ -1,6 +1,8 @@
 // Operation codes, the operation object in both directions, documents and tags.
 #include "customfieldsadaptor.h"
+#include "messagecatcher.h"
 #include "records/jsonfixture.h"
+#include "replies.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -8,6 +10,7 @@
 #include <functional>
 
 using namespace CFAdaptor;
+using TestSupport::parseFailure;
 
 using FillOperation = std::function<void(CFOperation &)>;
 Q_DECLARE_METATYPE(FillOperation)
@@ -20,22 +23,6 @@ CFOperation::OperationType code(int number)
 {
     return static_cast<CFOperation::OperationType>(number);
 }
-
-// Records messages while alive, to show that a call stays silent.
-class MessageCapture {
-public:
-    MessageCapture() { previous = qInstallMessageHandler(&MessageCapture::record); }
-    ~MessageCapture() { qInstallMessageHandler(previous); }
-    static QStringList messages;
-
-private:
-    static void record(QtMsgType, const QMessageLogContext &, const QString &text)
-    {
-        messages.append(text);
-    }
-    QtMessageHandler previous;
-};
-QStringList MessageCapture::messages;
 
 } // namespace
 
@@ -337,17 +324,16 @@ void tst_Records::readerHeader_data()
     QTest::addColumn<QString>("errorText");
     QTest::addColumn<QStringList>("cmdParams");
 
-    const QString parseError = QStringLiteral("Unable to parse operation type");
     QTest::newRow("only cmd and res")
         << QByteArray(R"({"cmd":"get","res":0})") << 100 << 0 << QString() << QStringList();
-    QTest::newRow("no keys") << QByteArray("{}") << 0 << 1 << parseError << QStringList();
+    QTest::newRow("no keys") << QByteArray("{}") << 0 << 1 << parseFailure << QStringList();
     QTest::newRow("cmd in capitals")
         << QByteArray(R"({"cmd":"GET","res":0,"errorText":"fine","cmdParams":["kept"]})") << 0 << 1
-        << parseError << QStringList{"kept"};
+        << parseFailure << QStringList{"kept"};
     QTest::newRow("cmd as a number")
-        << QByteArray(R"({"cmd":100,"res":0})") << 0 << 1 << parseError << QStringList();
+        << QByteArray(R"({"cmd":100,"res":0})") << 0 << 1 << parseFailure << QStringList();
     QTest::newRow("cmd undefined")
-        << QByteArray(R"({"cmd":"undefined","res":0})") << 0 << 1 << parseError << QStringList();
+        << QByteArray(R"({"cmd":"undefined","res":0})") << 0 << 1 << parseFailure << QStringList();
     QTest::newRow("agent error carried")
         << QByteArray(R"({"cmd":"set","res":1,"errorText":"Denied"})") << 200 << 1
         << QString("Denied") << QStringList();
@@ -584,7 +570,7 @@ void tst_Records::replyTokenReplacesEnvironment()
     const CFOperation emptyReply = CFOperation::fromJson(QJsonObject());
     QVERIFY(emptyReply.secureChainToken.isEmpty());
     QCOMPARE(emptyReply.res, 1);
-    QCOMPARE(emptyReply.errorText, QStringLiteral("Unable to parse operation type"));
+    QCOMPARE(emptyReply.errorText, parseFailure);
 }
 
 void tst_Records::moveAssignmentTakesOverReply()
@@ -776,10 +762,9 @@ void tst_Records::documentationShortForm()
 
     QJsonObject actual;
     if (warning.isEmpty()) {
-        MessageCapture capture;
-        MessageCapture::messages.clear();
+        const TestSupport::MessageCatcher catcher;
         actual = field.toJsonShortFormat();
-        QCOMPARE(MessageCapture::messages, QStringList());
+        QCOMPARE(catcher.messages(), QStringList());
     } else {
         QTest::ignoreMessage(QtWarningMsg, warning.toUtf8().constData());
         actual = field.toJsonShortFormat();

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <pwd.h>
@@ -212,14 +213,6 @@ QList<int> TestAgent::requestConnections() const
     for (const QJsonValue &entry : readLog())
         result << entry.toObject().value("connection").toInt();
     return result;
-}
-
-QJsonObject reply(const QString &cmd, const QJsonObject &extra)
-{
-    QJsonObject object{{"cmd", cmd}, {"res", 0}};
-    for (auto it = extra.begin(); it != extra.end(); ++it)
-        object.insert(it.key(), it.value());
-    return object;
 }
 
 } // namespace TestSupport

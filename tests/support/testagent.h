@@ -5,7 +5,6 @@
 // every wait here is a bounded blocking one.
 
 #include <QJsonArray>
-#include <QJsonObject>
 #include <QList>
 #include <QProcess>
 #include <QString>
@@ -74,8 +73,5 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
     QProcess process_;
 };
-
-// {"cmd":cmd,"res":0} plus the extra keys: a convenience for scripts.
-QJsonObject reply(const QString &cmd, const QJsonObject &extra = {});
 
 } // namespace TestSupport

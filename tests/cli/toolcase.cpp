@@ -1,35 +1,20 @@
-#include "toolrun.h"
+#include "toolcase.h"
 
-#include "testagent.h"
+#include "replies.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QProcessEnvironment>
+#include <QJsonValue>
+#include <QStringList>
 
 namespace CliTest {
 
 namespace {
 
-// A known locale and token, whatever the caller's environment holds.
-QProcessEnvironment toolEnvironment()
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("LC_ALL");
-    environment.remove("LC_CTYPE");
-    environment.insert("LANG", "C.UTF-8");
-    environment.insert("KORVEX_SECURE_CHAIN_TOKEN", "cli-test-token");
-    return environment;
-}
-
+// A value as it reads in a message: compact JSON, a string with its quotes.
 QString describe(const QJsonValue &value)
 {
-    if (value.isObject())
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    if (value.isArray())
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    return QString::fromUtf8(
-        QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
+    return QString::fromUtf8(TestSupport::compact(QJsonArray{value}).mid(1).chopped(1));
 }
 
 QString mismatch(const QJsonValue &actual, const QJsonValue &expected, const QString &path)
@@ -69,27 +54,14 @@ QString mismatch(const QJsonValue &actual, const QJsonValue &expected, const QSt
 
 } // namespace
 
-ToolRun runTool(const QStringList &arguments, const QByteArray &input, int timeoutMs)
+QProcessEnvironment toolEnvironment()
 {
-    QProcess process;
-    process.setProcessEnvironment(toolEnvironment());
-    process.start(TestSupport::toolPath(), arguments);
-    ToolRun run;
-    if (!process.waitForStarted(timeoutMs))
-        return run;
-    if (!input.isNull()) {
-        process.write(input);
-        process.closeWriteChannel();
-    }
-    run.finished = process.waitForFinished(timeoutMs);
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished(timeoutMs);
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("LC_ALL");
+    environment.remove("LC_CTYPE");
+    environment.insert("LANG", "C.UTF-8");
+    environment.insert("KORVEX_SECURE_CHAIN_TOKEN", "cli-test-token");
+    return environment;
 }
 
 QString requestsMismatch(const QList<QByteArray> &requests, const QJsonArray &expected)
