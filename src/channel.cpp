@@ -115,6 +115,32 @@ bool isJsonSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// A large reply arrives in many reads, so only a wait that brings nothing
+// counts towards the 50 waits; the whole reply must still come within the
+// time those waits allow, so that an agent that trickles bytes cannot hold
+// the tool for ever. A reply that can no longer parse is read to the end of
+// those waits all the same, as the agent may still be writing it.
+QJsonObject readReply(QLocalSocket &socket, const std::function<QByteArray()> &readUtf8)
+{
+    const qint64 replyTimeMs = qint64(replyWaits) * replyWaitMs;
+    ReplyBuffer reply;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int idleWaits = 0;
+    while (reply.state() != ReplyBuffer::State::Complete && idleWaits < replyWaits &&
+           elapsed.elapsed() < replyTimeMs) {
+        socket.waitForReadyRead(int(qMin<qint64>(replyWaitMs, replyTimeMs - elapsed.elapsed())));
+        if (!hasBytes(socket)) {
+            ++idleWaits;
+            continue;
+        }
+        if (reply.append(readUtf8()) == ReplyBuffer::State::TooLarge) {
+            socket.abort();
+            break;
+        }
+    }
+    return reply.object();
+}
 } // namespace
 
 QString openTrustedChannel(QLocalSocket &socket)
@@ -229,35 +255,6 @@ void ReplyBuffer::scanString(const char *bytes, int end)
     }
     scanned_ = int(at - bytes);
 }
-
-// A large reply arrives in many reads, so only a wait that brings nothing
-// counts towards the 50 waits; the whole reply must still come within the
-// time those waits allow, so that an agent that trickles bytes cannot hold
-// the tool for ever. A reply that can no longer parse is read to the end of
-// those waits all the same, as the agent may still be writing it.
-namespace {
-QJsonObject readReply(QLocalSocket &socket, const std::function<QByteArray()> &readUtf8)
-{
-    const qint64 replyTimeMs = qint64(replyWaits) * replyWaitMs;
-    ReplyBuffer reply;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    int idleWaits = 0;
-    while (reply.state() != ReplyBuffer::State::Complete && idleWaits < replyWaits &&
-           elapsed.elapsed() < replyTimeMs) {
-        socket.waitForReadyRead(int(qMin<qint64>(replyWaitMs, replyTimeMs - elapsed.elapsed())));
-        if (!hasBytes(socket)) {
-            ++idleWaits;
-            continue;
-        }
-        if (reply.append(readUtf8()) == ReplyBuffer::State::TooLarge) {
-            socket.abort();
-            break;
-        }
-    }
-    return reply.object();
-}
-} // namespace
 
 QJsonObject readFullSocketResponseSync(QLocalSocket &socket, QTextStream &stream)
 {

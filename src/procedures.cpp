@@ -113,7 +113,7 @@ std::optional<CommandResult> writeChecks(const CFOperation &reply, FieldList lis
                                          DeviceScope scope)
 {
     const CFAttribute *first = nullptr;
-    if (auto failure = replyAndFieldChecks(reply, list, "Undefined field", first))
+    if (auto failure = replyAndFieldChecks(reply, list, fieldReadRefusals.undefinedField, first))
         return failure;
     if (first->scriptPermission == QLatin1String("READ_ONLY"))
         return CommandResult{1, QStringLiteral("Unable to update read-only attribute")};

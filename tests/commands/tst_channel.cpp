@@ -2,6 +2,7 @@
 // collected, and what happens when the peer misbehaves or is not trusted.
 
 #include "agentcase.h"
+#include "rawsocket.h"
 
 #include <QElapsedTimer>
 #include <QLocalSocket>
@@ -11,7 +12,6 @@
 #include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,14 +51,8 @@ public:
     ~DeafPeer() { stop(); }
     bool start()
     {
-        listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address = {};
-        address.sun_family = AF_UNIX;
-        qstrncpy(address.sun_path, "/tmp/cfipc0", sizeof address.sun_path);
-        ::unlink(address.sun_path);
-        if (listener_ < 0 ||
-            ::bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-            ::listen(listener_, 1) != 0)
+        listener_ = TestSupport::listenOn("/tmp/cfipc0", 1);
+        if (listener_ < 0)
             return false;
         child_ = ::fork();
         if (child_ == 0)

@@ -4,6 +4,7 @@
 // its bound with exactly one result text and the right exit status, and must
 // write nothing after a failed check.
 
+#include "rawsocket.h"
 #include "replies.h"
 #include "testagent.h"
 #include "toolrun.h"
@@ -14,8 +15,6 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using TestSupport::answer;
@@ -90,16 +89,10 @@ public:
 
     bool start()
     {
-        sockaddr_un address = {};
-        address.sun_family = AF_UNIX;
-        qstrncpy(address.sun_path, path_.constData(), sizeof address.sun_path);
-        const auto *raw = reinterpret_cast<const sockaddr *>(&address);
-        ::unlink(path_.constData());
-        listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        filler_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
         // A backlog of 0 holds one pending connection: ours fills it.
-        return listener_ >= 0 && filler_ >= 0 && ::bind(listener_, raw, sizeof address) == 0 &&
-               ::listen(listener_, 0) == 0 && ::connect(filler_, raw, sizeof address) == 0;
+        listener_ = TestSupport::listenOn(path_.constData(), 0);
+        filler_ = listener_ < 0 ? -1 : TestSupport::connectTo(path_.constData());
+        return filler_ >= 0;
     }
 
 private:
