@@ -7,7 +7,8 @@
 // one JSON object; it is logged (when --log is given), then answered with the
 // next step of the script. Steps are shared by all connections, in order.
 // A step {"endless": {"prefix": p, "fill": f}} answers with p and then f over
-// and over, for as long as the peer keeps reading.
+// and over, for as long as the peer keeps reading; a step {"echo": true}
+// answers with the request's own bytes.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -97,7 +98,7 @@ private:
     void accept(QLocalServer *server);
     void received(const ConnectionPtr &c);
     bool nextStep(QJsonObject &step);
-    void answer(const ConnectionPtr &c, const QJsonObject &step);
+    void answer(const ConnectionPtr &c, const QJsonObject &step, const QByteArray &request);
     void sendPieces(const ConnectionPtr &c, QList<QByteArray> pieces, int pauseMs, bool close);
     void sendEndless(const ConnectionPtr &c, const QJsonObject &endless);
     void finish(const ConnectionPtr &c, bool close);
@@ -172,10 +173,10 @@ void Agent::received(const ConnectionPtr &c)
     c->busy = true;
     const int delayMs = step.value("delayMs").toInt();
     if (delayMs <= 0) {
-        answer(c, step); // at once: a benchmark measures the tool, not a timer
+        answer(c, step, request); // at once: a benchmark measures the tool, not a timer
         return;
     }
-    QTimer::singleShot(delayMs, c->socket, [this, c, step] { answer(c, step); });
+    QTimer::singleShot(delayMs, c->socket, [this, c, step, request] { answer(c, step, request); });
 }
 
 bool Agent::nextStep(QJsonObject &step)
@@ -188,7 +189,7 @@ bool Agent::nextStep(QJsonObject &step)
     return true;
 }
 
-void Agent::answer(const ConnectionPtr &c, const QJsonObject &step)
+void Agent::answer(const ConnectionPtr &c, const QJsonObject &step, const QByteArray &request)
 {
     const bool close = step.value("close").toBool();
     if (step.value("silent").toBool()) {
@@ -207,6 +208,8 @@ void Agent::answer(const ConnectionPtr &c, const QJsonObject &step)
         pieces << QJsonDocument(reply.toArray()).toJson(QJsonDocument::Compact);
     else if (step.contains("raw"))
         pieces << step.value("raw").toString().toUtf8();
+    else if (step.value("echo").toBool())
+        pieces << request;
     else if (step.contains("rawBase64"))
         pieces << QByteArray::fromBase64(step.value("rawBase64").toString().toLatin1());
     else

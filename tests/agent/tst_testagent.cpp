@@ -67,6 +67,7 @@ private slots:
     void piecesArriveWithPauses();
     void delayPostponesTheAnswer();
     void twoSocketsShareOneScript();
+    void acceptedConnectionsCounted();
     void closesTheConnection_data();
     void closesTheConnection();
     void silentStepKeepsTheConnectionOpen();
@@ -101,6 +102,8 @@ void tst_TestAgent::answersWithStep_data()
         << QJsonObject{{"rawBase64", QString::fromLatin1(invalid.toBase64())}} << invalid;
     QTest::newRow("pieces joined") << QJsonObject{{"pieces", QJsonArray{"{\"cmd\":", "\"get\"}"}}}
                                    << QByteArray("{\"cmd\":\"get\"}");
+    QTest::newRow("echo of the request")
+        << QJsonObject{{"echo", true}} << QByteArray("{\"cmd\":\"get\"}");
 }
 
 void tst_TestAgent::answersWithStep()
@@ -183,6 +186,24 @@ void tst_TestAgent::twoSocketsShareOneScript()
     QCOMPARE(readBytes(one, 1), QByteArray("C"));
     QCOMPARE(agent.requests(), (QList<QByteArray>{"{\"n\":1}", "{\"n\":2}", "{\"n\":3}"}));
     QCOMPARE(agent.requestConnections(), (QList<int>{1, 2, 1}));
+}
+
+// Connections count whether or not they sent a request, earlier counts'
+// own among them; a count's own connection is not.
+void tst_TestAgent::acceptedConnectionsCounted()
+{
+    const QJsonObject step{{"reply", TestSupport::reply("get")}};
+    TestAgent agent({step, step, step, step});
+    QVERIFY(agent.start());
+    QCOMPARE(agent.acceptedConnections(), 0);
+    QLocalSocket asking;
+    QVERIFY(connectTo(asking, mainSocket));
+    QVERIFY(send(asking, "{\"cmd\":\"get\"}"));
+    QCOMPARE(readBytes(asking, compact(step.value("reply").toObject()).size()),
+             compact(step.value("reply").toObject()));
+    QLocalSocket silent;
+    QVERIFY(connectTo(silent, mainSocket));
+    QCOMPARE(agent.acceptedConnections(), 3); // the first count, asking and silent
 }
 
 void tst_TestAgent::closesTheConnection_data()

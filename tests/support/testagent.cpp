@@ -1,5 +1,7 @@
 #include "testagent.h"
 
+#include "rawsocket.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <pwd.h>
+#include <unistd.h>
 
 namespace TestSupport {
 
@@ -213,6 +216,23 @@ QList<int> TestAgent::requestConnections() const
     for (const QJsonValue &entry : readLog())
         result << entry.toObject().value("connection").toInt();
     return result;
+}
+
+int TestAgent::acceptedConnections() const
+{
+    const int logged = readLog().size();
+    const int fd = connectTo(sockets_.value(0).toLocal8Bit().constData());
+    if (fd < 0)
+        return -1;
+    const bool sent = ::write(fd, "{}", 2) == 2;
+    QJsonArray log;
+    const QDeadlineTimer deadline(startTimeoutMs);
+    while (sent && (log = readLog()).size() <= logged && !deadline.hasExpired())
+        ::usleep(10 * 1000);
+    ::close(fd);
+    if (log.size() <= logged)
+        return -1;
+    return log.last().toObject().value("connection").toInt() - 1;
 }
 
 } // namespace TestSupport

@@ -61,6 +61,10 @@ public:
     QList<QByteArray> requests() const;
     // Connection number (1-based) of each request.
     QList<int> requestConnections() const;
+    // How many connections the agent has accepted, found by making one more
+    // with a request of its own and seeing which number it gets (the agent
+    // accepts in order); -1 when that fails. The request takes a step.
+    int acceptedConnections() const;
 
 private:
     QJsonArray readLog() const;

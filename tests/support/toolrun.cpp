@@ -16,15 +16,18 @@ namespace {
 // Starting the launcher and reaping it once killed take far less.
 constexpr int processWaitMs = 5000;
 
-QStringList launcherArguments(const QString &report, const Streams &streams)
+QStringList launcherArguments(const QString &report, const Streams &streams, const QString &program)
 {
     QStringList arguments{"--report", report};
     if (!streams.stdoutMode.isEmpty())
         arguments << "--stdout" << streams.stdoutMode;
-    if (streams.endlessStdin)
-        arguments << "--stdin"
-                  << "endless";
-    return arguments << "--" << toolPath();
+    if (!streams.stdinMode.isEmpty())
+        arguments << "--stdin" << streams.stdinMode;
+    if (streams.pauseAt >= 0)
+        arguments << "--pause" << QStringLiteral("%1:%2").arg(streams.pauseAt).arg(streams.pauseMs);
+    if (!streams.user.isEmpty())
+        arguments << "--user" << streams.user;
+    return arguments << "--" << program;
 }
 
 // Reads how the tool ended, as the launcher saw it from wait4.
@@ -37,7 +40,24 @@ bool readReport(const QString &path, ToolRun &run)
     run.crashed = report.value("signal").toInt() != 0;
     run.exitCode = report.value("exitCode").toInt(-1);
     run.peakMemoryBytes = qint64(report.value("maxRssKb").toDouble()) * 1024;
+    run.writes = report.value("writes").toInt(-1);
     return !report.isEmpty();
+}
+
+// Another user may be unable to reach the build tree, so the tool it runs is
+// a copy in a directory it can enter; empty when that cannot be made.
+QString toolFor(const Streams &streams, const QTemporaryDir &dir)
+{
+    if (streams.user.isEmpty())
+        return toolPath();
+    const QFile::Permissions readAndRun = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                          QFile::ExeOther;
+    const QString copy = dir.filePath("korvexal-cli");
+    if (!QFile::setPermissions(dir.path(), readAndRun) || !QFile::copy(toolPath(), copy) ||
+        !QFile::setPermissions(copy, readAndRun))
+        return {};
+    return copy;
 }
 
 } // namespace
@@ -47,12 +67,16 @@ ToolRun runTool(const QStringList &arguments, const QByteArray &input, int bound
 {
     QTemporaryDir dir;
     const QString report = dir.filePath("report.json");
+    ToolRun run;
+    const QString tool = toolFor(streams, dir);
+    if (tool.isEmpty())
+        return run;
     QProcess process;
     process.setProcessEnvironment(environment);
     QElapsedTimer timer;
     timer.start();
-    process.start(QStringLiteral(CF_LAUNCH_PATH), launcherArguments(report, streams) + arguments);
-    ToolRun run;
+    process.start(QStringLiteral(CF_LAUNCH_PATH),
+                  launcherArguments(report, streams, tool) + arguments);
     if (!process.waitForStarted(processWaitMs))
         return run;
     if (!input.isNull()) {

@@ -10,10 +10,17 @@
 
 namespace TestSupport {
 
-// How the launcher sets up the tool's standard streams.
+// How the launcher sets up the tool's standard streams (its modes are listed
+// in launch.cpp), and the user it runs the tool as.
 struct Streams {
-    QString stdoutMode; // "", "closed", "full" or "broken-pipe"
-    bool endlessStdin = false;
+    QString stdoutMode; // "", "closed", "full", "broken-pipe", "packets" or "stalling"
+    QString
+        stdinMode; // "", "endless", "closed", "directory", "write-only", "relay" or "nonblocking"
+    // For "relay" and "nonblocking": the input pauses once after pauseAt
+    // bytes (0: before the first) for pauseMs; -1 for no pause.
+    int pauseAt = -1;
+    int pauseMs = 0;
+    QString user; // empty: the caller's own
 };
 
 struct ToolRun {
@@ -24,6 +31,7 @@ struct ToolRun {
     QByteArray err;
     qint64 elapsedMs = 0;
     qint64 peakMemoryBytes = 0;
+    int writes = -1; // the tool's writes to standard output, counted for "packets"
 };
 
 // A null input leaves the tool's standard input open for the whole run, so a
