@@ -267,7 +267,7 @@ def measure_floors():
                 memory_runs=5)
     # Every type limits the length of a value, so these are read, measured and
     # refused: one exchange and exit status 1.
-    for size, label, runs in [(MB, "1 MB", 20), (50 * MB, "50 MB", 5)]:
+    for size, label, runs in [(MB, "1 MB", 20), (8 * MB, "8 MB", 5)]:
         measure("korvexal-cli set --stdin, %s" % label, [TOOL, "set", "--stdin", "owner"],
                 [{"reply": reply("getinternal", fields=[field(None, "WYSIWYG")])}], runs=runs,
                 stdin_path=input_file(size), expect=1, memory_runs=3)

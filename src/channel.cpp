@@ -38,6 +38,16 @@ QString untrustedPeerText(QLocalSocket &socket, const QString &name)
         .arg(credentials.uid);
 }
 
+// Why a connection attempt did not open. One still pending when its wait is
+// over has no error of its own yet; it is named as the socket layer names an
+// attempt that timed out, so that an agent that hangs reads as one.
+QString connectFailureText(const QLocalSocket &socket)
+{
+    if (socket.state() == QLocalSocket::ConnectingState)
+        return QStringLiteral("QLocalSocket::connectToServer: Socket operation timed out");
+    return socket.errorString();
+}
+
 // The stream is read only from a socket that is open and has bytes, so that
 // a closed connection is read without warnings.
 bool hasBytes(QLocalSocket &socket)
@@ -119,22 +129,28 @@ bool isJsonSpace(char c)
 // counts towards the 50 waits; the whole reply must still come within the
 // time those waits allow, so that an agent that trickles bytes cannot hold
 // the tool for ever. A reply that can no longer parse is read to the end of
-// those waits all the same, as the agent may still be writing it.
-QJsonObject readReply(QLocalSocket &socket, const std::function<QByteArray()> &readUtf8)
+// those waits all the same, as the agent may still be writing it. The bound
+// on a reply counts the bytes as the socket delivers them, before decoding.
+QJsonObject readReply(QLocalSocket &socket, const std::function<QByteArray(qint64)> &readUtf8)
 {
     const qint64 replyTimeMs = qint64(replyWaits) * replyWaitMs;
     ReplyBuffer reply;
     QElapsedTimer elapsed;
     elapsed.start();
     int idleWaits = 0;
-    while (reply.state() != ReplyBuffer::State::Complete && idleWaits < replyWaits &&
-           elapsed.elapsed() < replyTimeMs) {
-        socket.waitForReadyRead(int(qMin<qint64>(replyWaitMs, replyTimeMs - elapsed.elapsed())));
+    while (reply.state() != ReplyBuffer::State::Complete && idleWaits < replyWaits) {
+        // One reading of the clock per wait: a wait computed from a second
+        // reading could come out negative, which waits without end.
+        const qint64 leftMs = replyTimeMs - elapsed.elapsed();
+        if (leftMs <= 0)
+            break;
+        socket.waitForReadyRead(int(qMin<qint64>(replyWaitMs, leftMs)));
         if (!hasBytes(socket)) {
             ++idleWaits;
             continue;
         }
-        if (reply.append(readUtf8()) == ReplyBuffer::State::TooLarge) {
+        const qint64 received = socket.bytesAvailable();
+        if (reply.append(readUtf8(received), received) == ReplyBuffer::State::TooLarge) {
             socket.abort();
             break;
         }
@@ -157,7 +173,7 @@ QString openTrustedChannel(QLocalSocket &socket)
         // not keep the next name from being tried.
         socket.waitForConnected(connectWaitMs);
         if (socket.state() != QLocalSocket::ConnectedState) {
-            lastError = socket.errorString();
+            lastError = connectFailureText(socket);
             socket.abort();
             continue;
         }
@@ -174,14 +190,14 @@ void createIPCChannel(QLocalSocket &socket)
     openTrustedChannel(socket);
 }
 
-ReplyBuffer::State ReplyBuffer::append(const QByteArray &bytes)
+ReplyBuffer::State ReplyBuffer::append(const QByteArray &utf8, qint64 receivedBytes)
 {
-    received_ += bytes.size();
+    received_ += receivedBytes;
     if (received_ > maxBytes)
         return state_ = State::TooLarge;
     if (state_ != State::Incomplete)
         return state_; // a refused reply is drained, never kept
-    buffer_ += bytes;
+    buffer_ += utf8;
     return state_ = scan();
 }
 
@@ -258,7 +274,9 @@ void ReplyBuffer::scanString(const char *bytes, int end)
 
 QJsonObject readFullSocketResponseSync(QLocalSocket &socket, QTextStream &stream)
 {
-    return readReply(socket, [&stream] { return stream.readAll().toUtf8(); });
+    // The stream takes what the socket holds when it reads, near enough the
+    // count the bound is given.
+    return readReply(socket, [&stream](qint64) { return stream.readAll().toUtf8(); });
 }
 
 QString ipcServerName()
@@ -289,6 +307,16 @@ QByteArray AgentStream::toUtf8(const QByteArray &bytes)
     return codec->toUnicode(bytes.constData(), bytes.size(), &state_).toUtf8();
 }
 
+void AgentStream::write(const QByteArray &utf8)
+{
+    if (text_.codec()->mibEnum() == utf8Mib) {
+        text_.device()->write(utf8);
+        return;
+    }
+    text_ << QString::fromUtf8(utf8);
+    text_.flush();
+}
+
 AgentChannel::AgentChannel() : stream_(socket_)
 {
     failureText_ = openTrustedChannel(socket_);
@@ -313,12 +341,11 @@ CFOperation AgentChannel::exchangeOnNewStream(const CFOperation &request)
 CFOperation exchangeRequest(QLocalSocket &socket, AgentStream &stream, const CFOperation &request)
 {
     // A peer that has gone away gets nothing; its reply then never parses.
-    if (socket.state() == QLocalSocket::ConnectedState) {
-        stream.text() << compactJson(request.toJson());
-        stream.text().flush();
-    }
-    return CFOperation::fromJson(
-        readReply(socket, [&socket, &stream] { return stream.toUtf8(socket.readAll()); }));
+    if (socket.state() == QLocalSocket::ConnectedState)
+        stream.write(QJsonDocument(request.toJson()).toJson(QJsonDocument::Compact));
+    return CFOperation::fromJson(readReply(socket, [&socket, &stream](qint64 received) {
+        return stream.toUtf8(socket.read(received));
+    }));
 }
 
 } // namespace CFAdaptor

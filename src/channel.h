@@ -20,18 +20,22 @@ QString openTrustedChannel(QLocalSocket &socket);
 // costs time linear in its size.
 class ReplyBuffer {
 public:
-    // A reply beyond this is never parsed, so that no agent can make the tool
-    // hold more than a bounded amount of memory.
+    // A reply of more bytes than this, as they came from the socket, is never
+    // parsed, so that no agent can make the tool hold more than a bounded
+    // amount of memory.
     static constexpr int maxBytes = 64 * 1024 * 1024;
 
     enum class State {
         Incomplete, // the outer value has not closed yet
         Complete,   // the buffer parses
         Refused,    // no bytes to come can make it parse
-        TooLarge    // more than maxBytes arrived
+        TooLarge    // more than maxBytes were received
     };
 
-    State append(const QByteArray &bytes);
+    // The decoded text of receivedBytes from the socket.
+    State append(const QByteArray &utf8, qint64 receivedBytes);
+    // Bytes that need no decoding.
+    State append(const QByteArray &utf8) { return append(utf8, utf8.size()); }
     State state() const { return state_; }
     // The parsed object; empty unless complete with an object at the top.
     QJsonObject object() const { return object_; }
@@ -63,6 +67,11 @@ public:
     AgentStream &operator=(const AgentStream &) = delete;
 
     QTextStream &text() { return text_; }
+    // Writes valid UTF-8 text, such as Qt's compact JSON, whose lone
+    // surrogates are escaped, as the stream would write it. On a UTF-8 stream
+    // those are its very bytes, so they go to the socket as they are, never
+    // held as text twice their size.
+    void write(const QByteArray &utf8);
     // The bytes read from the socket, as UTF-8.
     QByteArray toUtf8(const QByteArray &bytes);
 

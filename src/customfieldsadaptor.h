@@ -266,6 +266,8 @@ bool printHelp(QString &errorText);
 // Standard output. Writes the text in the locale's encoding; false, with the
 // system's error text, when not all of it could be written.
 bool writeStandardOutput(const QString &text, QString &errorText);
+// The same for the text followed by a newline.
+bool writeStandardOutputLine(const QString &text, QString &errorText);
 // "Unable to write to standard output: %1".
 CommandResult standardOutputFailure(const QString &errorText);
 

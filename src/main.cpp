@@ -63,12 +63,12 @@ bool versionFlagValue(const QString &argument, QString &value)
 }
 
 // A standard descriptor that is closed at start gets /dev/null, so that no
-// socket of ours can take its number and receive what was meant for it. A
-// closed standard output gets it read-only: writing the result then fails,
-// as it would have.
+// socket of ours can take its number and receive what was meant for it. It
+// is opened the wrong way round for the standard input and output, so that
+// reading the one or writing the other fails, as it would have.
 void openClosedStandardDescriptors()
 {
-    const int modes[] = {O_RDONLY, O_RDONLY, O_WRONLY};
+    const int modes[] = {O_WRONLY, O_RDONLY, O_WRONLY};
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
             continue;
@@ -90,10 +90,8 @@ void printError(const QString &text, bool directOut)
 int printOutput(const QString &text, bool directOut)
 {
     QString errorText;
-    if (CFAdaptor::writeStandardOutput(text, errorText) &&
-        CFAdaptor::writeStandardOutput(QStringLiteral("\n"), errorText)) {
+    if (CFAdaptor::writeStandardOutputLine(text, errorText))
         return 0;
-    }
     printError(CFAdaptor::standardOutputFailure(errorText).text, directOut);
     return 1;
 }

@@ -4,6 +4,8 @@
 #include <QTextCodec>
 
 #include <cerrno>
+#include <cstring>
+#include <poll.h>
 #include <unistd.h>
 #include <utility>
 
@@ -41,8 +43,10 @@ QString mappedModifier(QString modifier)
 }
 
 // More than this is refused rather than read: an input without end would
-// otherwise take all memory before the command could even start.
-const int maxStandardInputBytes = 64 * 1024 * 1024;
+// otherwise take all memory before the command could even start. It also
+// keeps the agent's answer to a write, which may carry the value back with
+// each character escaped in six bytes, within the bound on a reply.
+const int maxStandardInputBytes = 8 * 1024 * 1024;
 
 // Standard input as a text stream on it decodes it: with the locale's codec,
 // or the Unicode encoding that a byte-order mark at its start names (the mark
@@ -79,22 +83,49 @@ private:
     QString text_;
 };
 
-// The whole of standard input as text; false when it holds more than the
-// bound. A read error ends the input.
-bool readStandardInput(QString &text)
+// Waits until standard input has bytes or its end again: a pipe left
+// non-blocking by whoever made it must be read whole all the same.
+bool waitForStandardInput()
+{
+    pollfd input = {STDIN_FILENO, POLLIN, 0};
+    for (;;) {
+        const int ready = ::poll(&input, 1, -1);
+        if (ready >= 0 || errno != EINTR)
+            return ready > 0;
+    }
+}
+
+QString readFailure(int error)
+{
+    return QStringLiteral("Unable to read standard input: %1")
+        .arg(QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// The whole of standard input as text; false, with the message, when it
+// holds more than the bound or cannot be read. Only its end ends it: a value
+// cut short by a failed read must never be taken for the whole.
+bool readStandardInput(QString &text, QString &failure)
 {
     InputDecoder decoder;
     qint64 total = 0;
     char chunk[64 * 1024];
     for (;;) {
         const ssize_t count = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
+        if (count == 0)
             break;
-        total += count;
-        if (total > maxStandardInputBytes)
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitForStandardInput())
+                continue;
+            failure = readFailure(errno);
             return false;
+        }
+        total += count;
+        if (total > maxStandardInputBytes) {
+            failure = QStringLiteral("Standard input is too large: more than 8 MiB");
+            return false;
+        }
         decoder.add(chunk, int(count));
     }
     text = std::move(decoder).text();
@@ -263,8 +294,9 @@ const Verb verbs[] = {
 CommandResult parseCLIArgumentsAndSTDIN(QStringList args)
 {
     CommandLine line = splitCommandLine(args);
-    if (line.isPiped() && !readStandardInput(line.piped))
-        return {1, QStringLiteral("Standard input is too large: more than 64 MiB")};
+    QString failure;
+    if (line.isPiped() && !readStandardInput(line.piped, failure))
+        return {1, failure};
     for (const Verb &verb : verbs) {
         if (line.word != QLatin1String(verb.word))
             continue;

@@ -33,19 +33,39 @@ bool writeBytes(const QByteArray &bytes, QString &errorText)
     return true;
 }
 
+// One converter state runs through the whole text and its line end, so that
+// a character cut by a slice, or a surrogate left alone at the end, is encoded
+// as one stream would encode it. The line end goes out with the last slice: a
+// short result is then one write, which a pipe keeps whole among other
+// writers' lines.
+bool writeEncoded(const QString &text, bool withLineEnd, QString &errorText)
+{
+    QTextCodec *codec = QTextCodec::codecForLocale();
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    const QChar lineEnd(QLatin1Char('\n'));
+    int start = 0;
+    do {
+        const int length = qMin(sliceLength, text.size() - start);
+        QByteArray bytes = codec->fromUnicode(text.constData() + start, length, &state);
+        start += length;
+        if (withLineEnd && start == text.size())
+            bytes += codec->fromUnicode(&lineEnd, 1, &state);
+        if (!writeBytes(bytes, errorText))
+            return false;
+    } while (start < text.size());
+    return true;
+}
+
 } // namespace
 
 bool writeStandardOutput(const QString &text, QString &errorText)
 {
-    QTextCodec *codec = QTextCodec::codecForLocale();
-    // The state carries a surrogate pair cut by a slice over to the next one.
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    for (int start = 0; start < text.size(); start += sliceLength) {
-        const int length = qMin(sliceLength, text.size() - start);
-        if (!writeBytes(codec->fromUnicode(text.constData() + start, length, &state), errorText))
-            return false;
-    }
-    return true;
+    return writeEncoded(text, false, errorText);
+}
+
+bool writeStandardOutputLine(const QString &text, QString &errorText)
+{
+    return writeEncoded(text, true, errorText);
 }
 
 CommandResult standardOutputFailure(const QString &errorText)

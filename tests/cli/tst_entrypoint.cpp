@@ -14,9 +14,12 @@
 using CliTest::runBoundMs;
 using CliTest::toolEnvironment;
 using TestSupport::answer;
+using TestSupport::cdFieldsReply;
+using TestSupport::compact;
 using TestSupport::fieldsReply;
 using TestSupport::reply;
 using TestSupport::runTool;
+using TestSupport::Streams;
 using TestSupport::tagsReply;
 using TestSupport::ToolRun;
 
@@ -113,6 +116,10 @@ private slots:
     void help();
     void resultPrinting_data();
     void resultPrinting();
+    void unpairedSurrogates_data();
+    void unpairedSurrogates();
+    void shortResultIsOneWrite_data();
+    void shortResultIsOneWrite();
 };
 
 void tst_EntryPoint::init()
@@ -252,6 +259,141 @@ void tst_EntryPoint::resultPrinting()
     QCOMPARE(run.err, err);
     QCOMPARE(run.out, out);
     QCOMPARE(run.exitCode, exitCode);
+}
+
+// A surrogate without its partner, as an agent may send it for a text it cut
+// inside a pair, prints as "?" wherever it stands, in every layout: also as
+// the last character, and before white space that the rendering trims.
+void tst_EntryPoint::unpairedSurrogates_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("agentReply");
+    QTest::addColumn<QByteArray>("out");
+
+    const QString text = QStringLiteral("@text@");
+    const QJsonObject field{{"attributeName", "motd"}, {"attributeType", "TEXT"}, {"value", text}};
+    const QJsonObject document{{"id", "d1"}, {"name", "Q1"}, {"created", true}};
+    const QJsonObject option{
+        {"attributeName", "colour"},
+        {"attributeType", "DROPDOWN"},
+        {"valueOptions", QJsonArray{QJsonObject{{"uid", "u1"}, {"name", text}}}}};
+    const struct {
+        const char *name;
+        QStringList arguments;
+        QJsonObject reply;
+        QByteArray prefix;
+    } layouts[] = {
+        {"value", {"get", "motd"}, fieldsReply("get", {field}), ""},
+        {"name=value", {"get", "motd"}, fieldsReply("getall", {field}), "motd="},
+        {"template",
+         {"templates"},
+         reply("templates", {{"templates", QJsonArray{QJsonObject{{"id", "7"}, {"name", text}}}}}),
+         "7="},
+        {"document",
+         {"documents", "Finance"},
+         reply("instances", {{"instances", QJsonArray{QJsonObject{{"id", "3"}, {"name", text}}}}}),
+         "3="},
+        {"documentation field",
+         {"get", "Finance", "motd"},
+         cdFieldsReply("docs-getbytemplatename",
+                       {QJsonObject{{"attribute", field}, {"instance", document}}}),
+         ""},
+        {"tag",
+         {"tag-get"},
+         tagsReply("tag-getlist-assigned", {QJsonObject{{"id", 1}, {"name", text}}}),
+         ""},
+        {"option", {"options", "colour"}, fieldsReply("options", {option}), "u1="},
+    };
+    // The JSON escapes of the text, and what prints for it.
+    const struct {
+        const char *name;
+        QByteArray escaped;
+        QByteArray printed;
+    } texts[] = {
+        {"high surrogate last", R"(x\ud800)", "x?"},
+        {"low surrogate alone", R"(\udc00)", "?"},
+        {"reversed pair", R"(\udc00\ud800)", "??"},
+        {"high surrogate before trimmed blanks", R"(x\ud800  )", "x?"},
+        {"high surrogate inside", R"(a\ud800b)", "a?b"},
+    };
+    for (const auto &layout : layouts) {
+        for (const auto &t : texts) {
+            QTest::addRow("%s, %s", layout.name, t.name)
+                << layout.arguments << compact(layout.reply).replace(text.toLatin1(), t.escaped)
+                << layout.prefix + t.printed + '\n';
+        }
+    }
+}
+
+void tst_EntryPoint::unpairedSurrogates()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, agentReply);
+    QFETCH(QByteArray, out);
+
+    TestSupport::TestAgent agent(QJsonArray{QJsonObject{{"raw", QString::fromLatin1(agentReply)}}});
+    QVERIFY(agent.start());
+    const ToolRun run = runTool(arguments, QByteArray(""), runBoundMs, toolEnvironment());
+    QVERIFY(run.finished);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, out);
+    QCOMPARE(run.exitCode, 0);
+}
+
+// A short result and its newline go out in one write, which a pipe keeps
+// whole among the lines of other runs writing into it at once. Each write
+// arrives as one packet of a sequenced-packet socket.
+void tst_EntryPoint::shortResultIsOneWrite_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QJsonArray>("script");
+    QTest::addColumn<QByteArray>("out");
+
+    const QJsonObject field{{"attributeName", "motd"},
+                            {"attributeType", "TEXT"},
+                            {"attributeDefinitionScope", QJsonArray{"NODE"}},
+                            {"scriptPermission", "READ_WRITE"},
+                            {"value", "Alice"}};
+    QTest::newRow("value") << QStringList{"get", "motd"}
+                           << QJsonArray{answer(fieldsReply("get", {field}))}
+                           << QByteArray("Alice\n");
+    QTest::newRow("lines") << QStringList{"tag-get"}
+                           << QJsonArray{answer(tagsReply("tag-getlist-assigned",
+                                                          {QJsonObject{{"id", 1}, {"name", "a"}},
+                                                           QJsonObject{{"id", 2}, {"name", "b"}}}))}
+                           << QByteArray("a\nb\n");
+    QTest::newRow("empty result of a write")
+        << QStringList{"set", "motd", "Bob"}
+        << QJsonArray{answer(fieldsReply("getinternal", {field})),
+                      answer(fieldsReply("set", {field}))}
+        << QByteArray("\n");
+    QTest::newRow("version flag") << QStringList{"-bits"} << QJsonArray() << QByteArray("8\n");
+    const QByteArray nearPipeLimit(4000, 'v');
+    QTest::newRow("4,000 bytes")
+        << QStringList{"get", "motd"}
+        << QJsonArray{answer(
+               fieldsReply("get", {QJsonObject{{"attributeName", "motd"},
+                                               {"attributeType", "TEXT_MULTILINE"},
+                                               {"value", QString::fromLatin1(nearPipeLimit)}}}))}
+        << nearPipeLimit + '\n';
+}
+
+void tst_EntryPoint::shortResultIsOneWrite()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QJsonArray, script);
+    QFETCH(QByteArray, out);
+
+    TestSupport::TestAgent agent(script);
+    QVERIFY(agent.start());
+    Streams streams;
+    streams.stdoutMode = "packets";
+    const ToolRun run = runTool(arguments, QByteArray(""), runBoundMs, toolEnvironment(), streams);
+    QVERIFY(run.finished);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, out);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.writes, 1);
 }
 
 QTEST_GUILESS_MAIN(tst_EntryPoint)

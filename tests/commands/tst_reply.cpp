@@ -10,6 +10,9 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 using CFAdaptor::AgentStream;
 using CFAdaptor::ReplyBuffer;
 using State = ReplyBuffer::State;
@@ -84,6 +87,42 @@ QList<QByteArray> agentDecoded(const QList<QByteArray> &reads, QByteArray &codec
     return decoded;
 }
 
+// A connected pair: a socket for the code under test, and the peer's end.
+struct SocketPair {
+    SocketPair()
+    {
+        int fds[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0 && socket.setSocketDescriptor(fds[0]))
+            peer = fds[1];
+    }
+    ~SocketPair()
+    {
+        if (peer >= 0)
+            ::close(peer);
+    }
+    SocketPair(const SocketPair &) = delete;
+    SocketPair &operator=(const SocketPair &) = delete;
+
+    // The peer sends the bytes, and the socket has them.
+    bool deliver(const QByteArray &bytes)
+    {
+        return ::write(peer, bytes.constData(), size_t(bytes.size())) == bytes.size() &&
+               socket.waitForReadyRead(1000);
+    }
+    // What reached the peer once the socket wrote all it holds.
+    QByteArray written()
+    {
+        while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(1000)) {
+        }
+        QByteArray bytes(64 * 1024, '\0');
+        const ssize_t count = ::recv(peer, bytes.data(), size_t(bytes.size()), MSG_DONTWAIT);
+        return bytes.left(count > 0 ? int(count) : 0);
+    }
+
+    QLocalSocket socket;
+    int peer = -1;
+};
+
 } // namespace
 
 class tst_Reply : public QObject {
@@ -96,8 +135,12 @@ private slots:
     void agreesWithWholeParse();
     void parsedObject_data();
     void parsedObject();
+    void writesAsTheStream_data();
+    void writesAsTheStream();
     void refusedReplyIsNotKept();
-    void tooLarge();
+    void bound_data();
+    void bound();
+    void boundCountsReceivedBytes();
 };
 
 void tst_Reply::decodesAsTheStream_data()
@@ -217,6 +260,50 @@ void tst_Reply::parsedObject()
     QCOMPARE(buffer.object(), object);
 }
 
+// A request goes out as the socket's text stream would write it, in the
+// codec that the first reply's byte-order mark chose for it.
+void tst_Reply::writesAsTheStream_data()
+{
+    QTest::addColumn<QByteArray>("firstReply");
+
+    QTest::newRow("UTF-8") << QByteArray(R"({"cmd":"get"})");
+    QTest::newRow("UTF-8 byte-order mark") << QByteArray("\xEF\xBB\xBF{}");
+    QTest::newRow("UTF-16LE byte-order mark") << QByteArray("\xFF\xFE{\0}\0", 6);
+    QTest::newRow("UTF-16BE byte-order mark") << QByteArray("\xFE\xFF\0{\0}", 6);
+    QTest::newRow("UTF-32LE byte-order mark") << QByteArray("\xFF\xFE\0\0{\0\0\0}\0\0\0", 12);
+}
+
+void tst_Reply::writesAsTheStream()
+{
+    QFETCH(QByteArray, firstReply);
+
+    // Qt's compact JSON: a lone surrogate escaped, other characters as UTF-8.
+    const QByteArray request =
+        QJsonDocument(QJsonObject{{"v", QString::fromUtf8("Gr\xC3\xB6\xC3\x9F"
+                                                          "e \xF0\x9F\x98\x80") +
+                                            QChar(0xD800)}})
+            .toJson(QJsonDocument::Compact);
+    SocketPair expected;
+    QVERIFY(expected.peer >= 0);
+    QTextStream stream(&expected.socket);
+    stream.setCodec("UTF-8");
+    QVERIFY(expected.deliver(firstReply));
+    stream.readAll();
+    stream << QString::fromUtf8(request);
+    stream.flush();
+
+    SocketPair actual;
+    QVERIFY(actual.peer >= 0);
+    AgentStream agentStream(actual.socket);
+    QVERIFY(actual.deliver(firstReply));
+    agentStream.toUtf8(actual.socket.readAll());
+    agentStream.write(request);
+
+    const QByteArray bytes = expected.written();
+    QVERIFY(!bytes.isEmpty());
+    QCOMPARE(actual.written(), bytes);
+}
+
 // After a refusal the rest of the reply is drained, not stored: a peer
 // that keeps sending cannot make it parse, nor grow the buffer.
 void tst_Reply::refusedReplyIsNotKept()
@@ -228,13 +315,45 @@ void tst_Reply::refusedReplyIsNotKept()
     QCOMPARE(buffer.object(), QJsonObject());
 }
 
-void tst_Reply::tooLarge()
+// A reply of exactly the bound is read; one byte more is refused, whatever
+// comes after it.
+void tst_Reply::bound_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("read");
+
+    QTest::newRow("exactly the bound") << ReplyBuffer::maxBytes << true;
+    QTest::newRow("one byte more") << ReplyBuffer::maxBytes + 1 << false;
+}
+
+// White space before the object: a reply of the bound's size that is cheap
+// to parse.
+void tst_Reply::bound()
+{
+    QFETCH(int, size);
+    QFETCH(bool, read);
+
+    const State state = read ? State::Complete : State::TooLarge;
+    const QByteArray object(R"({"a":1})");
+    ReplyBuffer buffer;
+    QCOMPARE(buffer.append(QByteArray(size - object.size(), ' ')), State::Incomplete);
+    QCOMPARE(buffer.append(object), state);
+    if (read)
+        QCOMPARE(buffer.object(), QJsonObject({{"a", 1}}));
+    else
+        QCOMPARE(buffer.append("}"), State::TooLarge);
+}
+
+// The bound counts the bytes as they came, not their decoded text, which
+// invalid bytes (each becoming U+FFFD) make three times larger.
+void tst_Reply::boundCountsReceivedBytes()
 {
     const QByteArray start("{\"a\":\"");
+    const int rest = ReplyBuffer::maxBytes - start.size();
     ReplyBuffer buffer;
     QCOMPARE(buffer.append(start), State::Incomplete);
-    QCOMPARE(buffer.append(QByteArray(ReplyBuffer::maxBytes - start.size(), 'a')),
-             State::Incomplete);
+    QCOMPARE(buffer.append(QByteArray(rest + 1, 'a'), rest / 3), State::Incomplete);
+    QCOMPARE(buffer.append(QByteArray("a"), rest - rest / 3), State::Incomplete);
     QCOMPARE(buffer.append("a"), State::TooLarge);
     QCOMPARE(buffer.append("\"}"), State::TooLarge);
     QCOMPARE(buffer.object(), QJsonObject());

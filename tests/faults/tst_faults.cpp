@@ -1,8 +1,9 @@
 // The built tool against an agent that misbehaves: it closes mid-reply or
 // between the internal read and the write, floods, sends noise, or never
-// answers; and a 100 MB value on standard input. Every run must end within
-// its bound with exactly one result text and the right exit status, and must
-// write nothing after a failed check.
+// answers; and against standard streams that are too large, unreadable,
+// paused or unwritable. Every run must end within its bound with exactly one
+// result text and the right exit status, and must write nothing after a
+// failed check.
 
 #include "rawsocket.h"
 #include "replies.h"
@@ -126,7 +127,11 @@ private slots:
     void misbehavingAgent();
     void standardInputBound_data();
     void standardInputBound();
-    void largeValueReachesAgent();
+    void largeValueWrittenAndEchoed_data();
+    void largeValueWrittenAndEchoed();
+    void standardInputSetUp_data();
+    void standardInputSetUp();
+    void replyBoundCountsReceivedBytes();
     void endlessReply_data();
     void endlessReply();
     void stalledFirstSocket_data();
@@ -228,14 +233,15 @@ void tst_Faults::standardInputBound_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("requestCount");
 
-    const QString tooLarge = QStringLiteral("Standard input is too large: more than 64 MiB");
-    // Every type limits its length, so a value read whole is refused by it.
-    QTest::newRow("exactly 64 MiB")
-        << QByteArray(64 * MiB, 'a') << false
-        << "Wrong value format for field 'owner': Value length (67108864) should be less than "
+    const QString tooLarge = QStringLiteral("Standard input is too large: more than 8 MiB");
+    // A type with a length limit refuses a value read whole, after the
+    // internal read.
+    QTest::newRow("exactly 8 MiB")
+        << QByteArray(8 * MiB, 'a') << false
+        << "Wrong value format for field 'owner': Value length (8388608) should be less than "
            "200000 characters"
         << 1;
-    QTest::newRow("one byte more") << QByteArray(64 * MiB + 1, 'a') << false << tooLarge << 0;
+    QTest::newRow("one byte more") << QByteArray(8 * MiB + 1, 'a') << false << tooLarge << 0;
     QTest::newRow("100 MB") << QByteArray(100 * 1000 * 1000, 'a') << false << tooLarge << 0;
     QTest::newRow("without end") << emptyInput << true << tooLarge << 0;
 }
@@ -250,7 +256,8 @@ void tst_Faults::standardInputBound()
     TestAgent agent({answer(fieldReply("getinternal", {}, "WYSIWYG")), answer(fieldReply("set"))});
     QVERIFY(agent.start());
     Streams streams;
-    streams.endlessStdin = endless;
+    if (endless)
+        streams.stdinMode = "endless";
     const ToolRun run =
         runTool({"set", "--stdin", "owner"}, input, 60000, toolEnvironment(), streams);
     QVERIFY(run.finished);
@@ -259,20 +266,31 @@ void tst_Faults::standardInputBound()
     QCOMPARE(run.err, text.toUtf8() + '\n');
     QVERIFY(run.out.isEmpty());
     QCOMPARE(agent.requests().size(), requestCount);
-    if (requestCount == 0)
-        QVERIFY2(run.peakMemoryBytes < memoryBound(400 * MiB),
-                 qPrintable(QString::number(run.peakMemoryBytes)));
+    QVERIFY2(run.peakMemoryBytes < memoryBound(200 * MiB),
+             qPrintable(QString::number(run.peakMemoryBytes)));
 }
 
-// A type without a length limit takes a value of 32 MiB as it came.
-void tst_Faults::largeValueReachesAgent()
+// A type without a length limit takes a value of the whole bound as it came,
+// and the agent's answer that carries it back, each character escaped in up
+// to six bytes, is read as the success it is.
+void tst_Faults::largeValueWrittenAndEchoed_data()
 {
+    QTest::addColumn<char>("character");
+
+    QTest::newRow("letters") << 'v';
+    QTest::newRow("quotes, two bytes each") << '"';
+    QTest::newRow("U+0001, six bytes each") << '\x01';
+}
+
+void tst_Faults::largeValueWrittenAndEchoed()
+{
+    QFETCH(char, character);
+
     TestAgent agent(
-        {answer(fieldReply("getinternal", {}, "TEXT_ENCRYPTED")), answer(fieldReply("set"))});
+        {answer(fieldReply("getinternal", {}, "TEXT_ENCRYPTED")), QJsonObject{{"echo", true}}});
     QVERIFY(agent.start());
-    const QByteArray value(32 * MiB, 'v');
-    const ToolRun run =
-        runTool({"set", "--stdin", "owner"}, value + "\n", 60000, toolEnvironment());
+    const QByteArray value(8 * MiB, character);
+    const ToolRun run = runTool({"set", "--stdin", "owner"}, value, 60000, toolEnvironment());
     QVERIFY(run.finished);
     QVERIFY2(!run.crashed, head(run.err).constData());
     QCOMPARE(run.err, QByteArray());
@@ -283,6 +301,114 @@ void tst_Faults::largeValueReachesAgent()
     const QJsonObject write = QJsonDocument::fromJson(requests.at(1)).object();
     const QJsonValue sent = write.value("fields").toArray().at(0).toObject().value("value");
     QVERIFY(sent.toString().toLatin1() == value);
+    QVERIFY2(run.peakMemoryBytes < memoryBound(200 * MiB),
+             qPrintable(QString::number(run.peakMemoryBytes)));
+}
+
+// However standard input is open, a value is sent only when all of it was
+// read: a read that fails ends the run before any connection, and a pipe
+// whose writer pauses, blocking or not, is read to its end.
+void tst_Faults::standardInputSetUp_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("stdinMode");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("pauseAt");
+    QTest::addColumn<QJsonArray>("script");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<int>("connections");
+    QTest::addColumn<QString>("sent"); // the written value; null when nothing is written
+
+    const QStringList set{"set", "--stdin", "owner"};
+    const QJsonArray setScript{answer(fieldReply("getinternal", {}, "TEXT_ENCRYPTED")),
+                               answer(fieldReply("set"))};
+    const QByteArray unreadable = "Unable to read standard input: ";
+    const QString nothing;
+    QTest::newRow("a directory") << set << "directory" << emptyInput << -1 << setScript << 1
+                                 << QByteArray() << unreadable + "Is a directory\n"
+                                 << 0 << nothing;
+    QTest::newRow("open for writing only")
+        << set << "write-only" << emptyInput << -1 << setScript << 1 << QByteArray()
+        << unreadable + "Bad file descriptor\n"
+        << 0 << nothing;
+    QTest::newRow("closed at start") << set << "closed" << emptyInput << -1 << setScript << 1
+                                     << QByteArray() << unreadable + "Bad file descriptor\n"
+                                     << 0 << nothing;
+    QTest::newRow("org-set, a directory")
+        << QStringList{"org-set", "--stdin", "Finance", "owner"} << "directory" << emptyInput << -1
+        << setScript << 1 << QByteArray() << unreadable + "Is a directory\n"
+        << 0 << nothing;
+    QTest::newRow("get, closed at start: not read")
+        << QStringList{"get", "owner"} << "closed" << emptyInput << -1
+        << QJsonArray{answer(fieldReply("get", "Alice"))} << 0 << QByteArray("Alice\n")
+        << QByteArray() << 1 << nothing;
+
+    QTest::newRow("non-blocking, the writer pauses mid-value")
+        << set << "nonblocking" << QByteArray("first half|second half\n") << 11 << setScript << 0
+        << QByteArray("\n") << QByteArray() << 1 << "first half|second half";
+    QTest::newRow("non-blocking, the writer starts late")
+        << set << "nonblocking" << QByteArray("late value\n") << 0 << setScript << 0
+        << QByteArray("\n") << QByteArray() << 1 << "late value";
+    const QByteArray large(MiB, 'n');
+    QTest::newRow("non-blocking, 1 MiB with a pause")
+        << set << "nonblocking" << large << 600000 << setScript << 0 << QByteArray("\n")
+        << QByteArray() << 1 << QString::fromLatin1(large);
+}
+
+void tst_Faults::standardInputSetUp()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, stdinMode);
+    QFETCH(QByteArray, input);
+    QFETCH(int, pauseAt);
+    QFETCH(QJsonArray, script);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QFETCH(int, connections);
+    QFETCH(QString, sent);
+
+    TestAgent agent(script);
+    QVERIFY(agent.start());
+    Streams streams;
+    streams.stdinMode = stdinMode;
+    streams.pauseAt = pauseAt;
+    streams.pauseMs = 500;
+    const ToolRun run = runTool(args, input, 10000, toolEnvironment(), streams);
+    QVERIFY(run.finished);
+    QVERIFY2(!run.crashed, head(run.err).constData());
+    QCOMPARE(run.err, err);
+    QVERIFY2(run.out == out, head(run.out).constData());
+    QCOMPARE(run.exitCode, exitCode);
+    if (!sent.isNull()) {
+        const QList<QByteArray> requests = agent.requests();
+        QCOMPARE(requests.size(), 2);
+        const QJsonObject write = QJsonDocument::fromJson(requests.at(1)).object();
+        QVERIFY(write.value("fields").toArray().at(0).toObject().value("value") == sent);
+    }
+    QCOMPARE(agent.acceptedConnections(), connections);
+}
+
+// The bound on a reply counts the bytes that came, not their decoded form:
+// each invalid byte becomes U+FFFD, three bytes once decoded, and a reply of
+// 22 MiB of them is read and printed whole.
+void tst_Faults::replyBoundCountsReceivedBytes()
+{
+    const int count = 22 * MiB;
+    const QByteArray bytes = "{\"cmd\":\"get\",\"res\":0,\"fields\":[{\"attributeName\":\"owner\","
+                             "\"attributeType\":\"TEXT\",\"value\":\"" +
+                             QByteArray(count, '\xFF') + "\"}]}";
+    TestAgent agent({QJsonObject{{"rawBase64", QString::fromLatin1(bytes.toBase64())}}});
+    QVERIFY(agent.start());
+    const ToolRun run = runTool({"get", "owner"}, emptyInput, 60000, toolEnvironment());
+    QVERIFY(run.finished);
+    QVERIFY2(!run.crashed, head(run.err).constData());
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out.size(), 3 * count + 1);
+    QVERIFY(run.out == QByteArray("\xEF\xBF\xBD").repeated(count) + '\n');
 }
 
 // A reply that never ends is cut off at its bound and counts as one that
@@ -358,12 +484,16 @@ void tst_Faults::stalledFirstSocket()
     }
     QCOMPARE(run.exitCode, 1);
     QVERIFY(run.out.isEmpty());
-    // One line: the open failure with the last attempt's error, nothing else.
-    QVERIFY2(run.err.startsWith("Unable to establish IPC to the agent: ") &&
-                 run.err.count('\n') == 1 && run.err.endsWith('\n'),
-             run.err.constData());
-    if (!secondStalled)
+    // The open failure with the last attempt's error, nothing else.
+    if (!secondStalled) {
         QCOMPARE(run.err, alone.err);
+        return;
+    }
+    // A hung agent is named as one, in the time of the two attempts.
+    QCOMPARE(run.err,
+             QByteArray("Unable to establish IPC to the agent: QLocalSocket::connectToServer: "
+                        "Socket operation timed out\n"));
+    QVERIFY2(run.elapsedMs < 1000, qPrintable(QString::number(run.elapsedMs)));
 }
 
 // A result that cannot be written is a failure, never a silent success.
