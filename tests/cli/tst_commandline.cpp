@@ -455,6 +455,9 @@ void tst_CommandLine::encodings_data()
     QTest::newRow("piped value in UTF-16 with its byte-order mark")
         << QStringList{"set", "--stdin", "motd"} << utf16 << setScript() << setRequests(greeting)
         << 0 << QByteArray("\n") << QByteArray();
+    QTest::newRow("piped value shorter than a byte-order mark")
+        << QStringList{"set", "--stdin", "motd"} << QByteArray("ab") << setScript()
+        << setRequests("ab") << 0 << QByteArray("\n") << QByteArray();
     QTest::newRow("piped value with invalid and cut UTF-8")
         << QStringList{"set", "--stdin", "motd"}
         << QByteArray("a\xff"

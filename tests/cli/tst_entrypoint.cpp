@@ -241,6 +241,21 @@ void tst_EntryPoint::resultPrinting_data()
                                            {QJsonObject{{"id", 1}, {"name", "a"}},
                                             QJsonObject{{"id", 2}, {"name", "b"}}})
                               << 0 << QByteArray("a\nb\n") << QByteArray();
+    // Long results are written in slices of 65,536 characters: a pair cut by
+    // a slice's end, and slices that each hold one letter, print exactly.
+    const QString straddling =
+        QString(65535, 'a') + QString::fromUtf8("\xF0\x9F\x98\x80") + QString(10, 'b');
+    QString lettered;
+    for (int i = 0; i < 200000; ++i)
+        lettered += QChar('a' + i / 65536);
+    for (const QString &value : {straddling, lettered}) {
+        QJsonObject longField = field;
+        longField.insert("value", value);
+        QTest::addRow("%d characters", value.size())
+            << QStringList{"get", "motd"} << fieldsReply("get", {longField}) << 0
+            << value.toUtf8() + '\n'
+            << QByteArray();
+    }
 }
 
 void tst_EntryPoint::resultPrinting()

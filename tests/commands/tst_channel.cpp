@@ -3,6 +3,7 @@
 
 #include "agentcase.h"
 #include "rawsocket.h"
+#include "toolrun.h"
 
 #include <QElapsedTimer>
 #include <QLocalSocket>
@@ -121,6 +122,9 @@ private slots:
     void writeToDeafPeer();
     void untrustedPeer_data();
     void untrustedPeer();
+    void peersTrustedByAnotherCaller_data();
+    void peersTrustedByAnotherCaller();
+    void openingIgnoresSigpipe();
     void silentAgent();
     void tricklingAgent();
 };
@@ -303,6 +307,51 @@ void tst_Channel::untrustedPeer()
     QCOMPARE(run.result.code, trustedSockets.isEmpty() ? 1 : 0);
     QCOMPARE(untrusted.requests(), QList<QByteArray>());
     QCOMPARE(run.messages, QStringList());
+}
+
+// For a caller that is not root, both root's agent and one of its own user
+// are served: the built tool runs as the other user.
+void tst_Channel::peersTrustedByAnotherCaller_data()
+{
+    QTest::addColumn<bool>("agentAsCaller");
+
+    QTest::newRow("agent run as root") << false;
+    QTest::newRow("agent run as the caller's user") << true;
+}
+
+void tst_Channel::peersTrustedByAnotherCaller()
+{
+    QFETCH(bool, agentAsCaller);
+    CF_REQUIRE_OTHER_USER();
+    QCOMPARE(::geteuid(), uid_t(0)); // a second user is had only as root
+    TestSupport::TestAgent agent({answer(getReply())});
+    if (agentAsCaller)
+        agent.setRunAsUser(TestSupport::otherUser());
+    QVERIFY(agent.start());
+    TestSupport::Streams streams;
+    streams.user = TestSupport::otherUser();
+    const TestSupport::ToolRun run = TestSupport::runTool(
+        {"get", "disk"}, QByteArray(""), 10000, QProcessEnvironment::systemEnvironment(), streams);
+    QVERIFY(run.finished);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, QByteArray("42 GB\n"));
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(agent.requests().size(), 1);
+}
+
+// Opening a channel guards writes to an agent that has gone: SIGPIPE is
+// ignored afterwards, whether or not any agent answered.
+void tst_Channel::openingIgnoresSigpipe()
+{
+    struct sigaction before = {};
+    QCOMPARE(::sigaction(SIGPIPE, nullptr, &before), 0);
+    std::signal(SIGPIPE, SIG_DFL);
+    QLocalSocket socket;
+    CFAdaptor::createIPCChannel(socket);
+    struct sigaction after = {};
+    QCOMPARE(::sigaction(SIGPIPE, nullptr, &after), 0);
+    ::sigaction(SIGPIPE, &before, nullptr);
+    QVERIFY(after.sa_handler == SIG_IGN);
 }
 
 // The one case that waits out all 50 waits of the reply loop.

@@ -137,7 +137,8 @@ private slots:
     void parsedObject();
     void writesAsTheStream_data();
     void writesAsTheStream();
-    void refusedReplyIsNotKept();
+    void refusedAtOnce_data();
+    void refusedAtOnce();
     void bound_data();
     void bound();
     void boundCountsReceivedBytes();
@@ -152,6 +153,9 @@ void tst_Reply::decodesAsTheStream_data()
         "{\"v\":\"Gr\xC3\xB6\xC3\x9F\xE2\x9C\x93\xF0\x9F\x98\x80\"}");
     QTest::newRow("UTF-8 byte-order mark") << QByteArray("\xEF\xBB\xBF{\"v\":\"\xEF\xBB\xBF\"}");
     QTest::newRow("byte-order mark inside") << QByteArray("{\"v\":\"\xEF\xBB\xBF\"}");
+    // Only the first read can carry a mark: these bytes, first in a later
+    // read, are invalid UTF-8.
+    QTest::newRow("UTF-16LE mark inside") << QByteArray("{\"v\":\"\xFF\xFE\"}");
     QTest::newRow("invalid UTF-8") << QByteArray("{\"v\":\"a\xFF\xC3"
                                                  "b\xE2\x9C\"}\xC3");
     QTest::newRow("UTF-16LE byte-order mark")
@@ -304,14 +308,28 @@ void tst_Reply::writesAsTheStream()
     QCOMPARE(actual.written(), bytes);
 }
 
-// After a refusal the rest of the reply is drained, not stored: a peer
-// that keeps sending cannot make it parse, nor grow the buffer.
-void tst_Reply::refusedReplyIsNotKept()
+// A reply that can never parse is refused at the read that shows it, and
+// stays refused whatever follows: the rest is drained, not kept.
+void tst_Reply::refusedAtOnce_data()
 {
+    QTest::addColumn<QList<QByteArray>>("reads");
+
+    QTest::newRow("bytes after a whole object") << QList<QByteArray>{"{}x"};
+    QTest::newRow("a closing bracket first") << QList<QByteArray>{"]"};
+    QTest::newRow("a letter first") << QList<QByteArray>{"x"};
+    QTest::newRow("the first byte of a mark, then no mark") << QList<QByteArray>{"\xEF", "\xBB["};
+}
+
+void tst_Reply::refusedAtOnce()
+{
+    QFETCH(QList<QByteArray>, reads);
+
     ReplyBuffer buffer;
-    QCOMPARE(buffer.append("{}x"), State::Refused);
-    QCOMPARE(buffer.append(" {}"), State::Refused);
-    QCOMPARE(buffer.append("]"), State::Refused);
+    for (int i = 0; i + 1 < reads.size(); ++i)
+        QCOMPARE(buffer.append(reads.at(i)), State::Incomplete);
+    QCOMPARE(buffer.append(reads.last()), State::Refused);
+    for (const char *more : {" {}", "]", "}", "\"a\":1}"})
+        QCOMPARE(buffer.append(more), State::Refused);
     QCOMPARE(buffer.object(), QJsonObject());
 }
 

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QtEndian>
 #include <QtTest>
 
 #include <unistd.h>
@@ -104,6 +105,35 @@ private:
 
 const qint64 MiB = 1024 * 1024;
 
+// The tool's environment for a run whose memory must stay near its idle
+// size. The sanitizers' allocator would keep every freed block in its
+// quarantine, which the resident size counts; it is turned off here.
+QProcessEnvironment leanEnvironment()
+{
+    QProcessEnvironment environment = toolEnvironment();
+#ifdef CF_SANITIZED_BUILD
+    environment.insert("ASAN_OPTIONS",
+                       environment.value("ASAN_OPTIONS") +
+                           ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0");
+#endif
+    return environment;
+}
+
+// The peak memory of a small get, the tool's idle size; 0 when unknown.
+qint64 idlePeakMemory()
+{
+    static qint64 peak = 0;
+    if (peak > 0)
+        return peak;
+    TestAgent agent({answer(fieldReply("get", "Alice"))});
+    if (!agent.start())
+        return 0;
+    const ToolRun run = runTool({"get", "owner"}, emptyInput, 10000, leanEnvironment());
+    if (run.finished && run.exitCode == 0)
+        peak = run.peakMemoryBytes;
+    return peak;
+}
+
 // The most memory a run may take. The sanitizers' allocator keeps freed
 // blocks in a quarantine of up to 256 MiB, which the resident size counts.
 qint64 memoryBound(qint64 bytes)
@@ -138,6 +168,7 @@ private slots:
     void stalledFirstSocket();
     void unwritableStandardOutput_data();
     void unwritableStandardOutput();
+    void stallingReader();
 };
 
 void tst_Faults::initTestCase()
@@ -351,6 +382,16 @@ void tst_Faults::standardInputSetUp_data()
     QTest::newRow("non-blocking, the writer starts late")
         << set << "nonblocking" << QByteArray("late value\n") << 0 << setScript << 0
         << QByteArray("\n") << QByteArray() << 1 << "late value";
+    // The mark of UTF-32LE begins as that of UTF-16LE: it is judged only once
+    // four bytes have come.
+    QByteArray utf32("\xFF\xFE\0\0", 4);
+    for (const uint c : QString::fromUtf8("h\xC3\xA9llo \xF0\x9F\x98\x80").toUcs4()) {
+        utf32 += QByteArray(4, '\0');
+        qToLittleEndian(quint32(c), utf32.data() + utf32.size() - 4);
+    }
+    QTest::newRow("UTF-32LE, the writer pauses inside the mark")
+        << set << "relay" << utf32 << 2 << setScript << 0 << QByteArray("\n") << QByteArray() << 1
+        << QString::fromUtf8("h\xC3\xA9llo \xF0\x9F\x98\x80");
     const QByteArray large(MiB, 'n');
     QTest::newRow("non-blocking, 1 MiB with a pause")
         << set << "nonblocking" << large << 600000 << setScript << 0 << QByteArray("\n")
@@ -412,36 +453,51 @@ void tst_Faults::replyBoundCountsReceivedBytes()
 }
 
 // A reply that never ends is cut off at its bound and counts as one that
-// never parsed, in bounded time and memory, whatever its pieces end in.
+// never parsed, in bounded time and memory, whatever its pieces end in. One
+// that can never parse is refused at its first bytes: what follows is only
+// counted, never kept, so the tool stays near its idle size.
 void tst_Faults::endlessReply_data()
 {
     QTest::addColumn<QJsonObject>("endless");
+    QTest::addColumn<bool>("kept");
 
     QTest::newRow("a string that never closes")
         << QJsonObject{{"prefix", "{\"cmd\":\"get\",\"res\":0,\"fields\":[{\"attributeName\":"
                                   "\"owner\",\"value\":\""},
-                       {"fill", "aaaaaaaa"}};
-    QTest::newRow("every piece ends in a bracket") << QJsonObject{
-        {"prefix", "{\"cmd\":\"get\",\"res\":0,\"fields\":[],\"x\":[0"}, {"fill", ",[1]"}};
+                       {"fill", "aaaaaaaa"}}
+        << true;
+    QTest::newRow("every piece ends in a bracket")
+        << QJsonObject{{"prefix", "{\"cmd\":\"get\",\"res\":0,\"fields\":[],\"x\":[0"},
+                       {"fill", ",[1]"}}
+        << true;
+    QTest::newRow("bytes after a whole object")
+        << QJsonObject{{"prefix", "{}x"}, {"fill", "aaaaaaaa"}} << false;
+    QTest::newRow("a closing bracket first")
+        << QJsonObject{{"prefix", "]"}, {"fill", "aaaaaaaa"}} << false;
+    QTest::newRow("a letter first") << QJsonObject{{"prefix", "x"}, {"fill", "aaaaaaaa"}} << false;
 }
 
 void tst_Faults::endlessReply()
 {
     QFETCH(QJsonObject, endless);
+    QFETCH(bool, kept);
 
+    const qint64 idle = idlePeakMemory();
+    QVERIFY(idle > 0);
     TestAgent agent({QJsonObject{{"endless", endless}}});
     QVERIFY(agent.start());
     // The bound is reached in well under a second; a tool that parses the
-    // whole buffer again on each read is still at it when the reply's 25 s
-    // are over.
-    const ToolRun run = runTool({"get", "owner"}, emptyInput, 15000, toolEnvironment());
+    // whole buffer again on each read, or that stops counting once it has
+    // refused a reply, is still at it when the reply's 25 s are over.
+    const ToolRun run = runTool({"get", "owner"}, emptyInput, 15000, leanEnvironment());
     QVERIFY2(run.finished, "still reading after 15 s");
     QVERIFY2(!run.crashed, head(run.err).constData());
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.err, parseFailure.toUtf8() + '\n');
     QVERIFY(run.out.isEmpty());
-    QVERIFY2(run.peakMemoryBytes < memoryBound(300 * MiB),
-             qPrintable(QString::number(run.peakMemoryBytes)));
+    const qint64 bound = kept ? memoryBound(300 * MiB) : idle + 32 * MiB;
+    QVERIFY2(run.peakMemoryBytes < bound,
+             qPrintable(QStringLiteral("%1 bytes, idle %2").arg(run.peakMemoryBytes).arg(idle)));
 }
 
 // Any local user can leave a listener on the first name that never accepts;
@@ -501,12 +557,16 @@ void tst_Faults::unwritableStandardOutput_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("stdoutMode");
+    QTest::addColumn<QString>("stdinMode");
     QTest::addColumn<QString>("errorText");
 
     const struct {
         const char *name;
         QStringList args;
-    } runs[] = {{"get", {"get", "owner"}}, {"help", {"help"}}, {"version flag", {"-bits"}}};
+    } runs[] = {{"get", {"get", "owner"}},
+                {"set, an empty result", {"set", "owner", "Bob"}},
+                {"help", {"help"}},
+                {"version flag", {"-bits"}}};
     const struct {
         const char *mode;
         const char *text;
@@ -516,26 +576,59 @@ void tst_Faults::unwritableStandardOutput_data()
     for (const auto &run : runs) {
         for (const auto &output : outputs) {
             QTest::addRow("%s, %s", run.name, output.mode)
-                << run.args << QString(output.mode) << QString(output.text);
+                << run.args << QString(output.mode) << QString() << QString(output.text);
         }
     }
+    // Standard input closed too: the descriptors that stand in for both must
+    // still leave the output unwritable.
+    QTest::newRow("get, standard input and output closed")
+        << QStringList{"get", "owner"} << "closed"
+        << "closed"
+        << "Bad file descriptor";
 }
 
 void tst_Faults::unwritableStandardOutput()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, stdoutMode);
+    QFETCH(QString, stdinMode);
     QFETCH(QString, errorText);
 
-    TestAgent agent({answer(fieldReply("get", "Alice"))});
+    const QJsonArray script =
+        args.first() == "set"
+            ? QJsonArray{answer(fieldReply("getinternal")), answer(fieldReply("set"))}
+            : QJsonArray{answer(fieldReply("get", "Alice"))};
+    TestAgent agent(script);
     QVERIFY(agent.start());
     Streams streams;
     streams.stdoutMode = stdoutMode;
+    streams.stdinMode = stdinMode;
     const ToolRun run = runTool(args, emptyInput, 5000, toolEnvironment(), streams);
     QVERIFY(run.finished);
     QVERIFY2(!run.crashed, head(run.err).constData());
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.err, "Unable to write to standard output: " + errorText.toUtf8() + '\n');
+}
+
+// A reader that lets the tool block in a write, reads a little, and stops and
+// continues it: the writes then return having written part of their bytes,
+// and the rest must follow, once each.
+void tst_Faults::stallingReader()
+{
+    QString value;
+    for (int i = 0; value.size() < 1000000; ++i)
+        value += QStringLiteral("%1,").arg(i);
+    TestAgent agent({answer(fieldReply("get", value))});
+    QVERIFY(agent.start());
+    Streams streams;
+    streams.stdoutMode = "stalling";
+    const ToolRun run = runTool({"get", "owner"}, emptyInput, 60000, toolEnvironment(), streams);
+    QVERIFY(run.finished);
+    QVERIFY2(!run.crashed, head(run.err).constData());
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out.size(), value.size() + 1);
+    QVERIFY(run.out == value.toLatin1() + '\n');
 }
 
 QTEST_GUILESS_MAIN(tst_Faults)

@@ -131,6 +131,17 @@ void tst_RecordsAttribute::writeBack_data()
            R"("attributeName":"second","attributeScope":"","attributeType":"","entityType":"",)"
            R"("scriptPermission":"","updateTime":3,"value":"two","valueId":null,)"
            R"("valueOptions":[]})";
+    // Only the first or the last letter of the alphabet changes case here.
+    QTest::newRow("case of A and a")
+        << QByteArray(R"({"attributeName":"Area 51","attributeType":"DaTE"})")
+        << R"({"advancedSettings":{},"attributeName":"area 51","attributeScope":"",)"
+           R"("attributeType":"DATE","entityType":"","scriptPermission":"","updateTime":0,)"
+           R"("valueOptions":[]})";
+    QTest::newRow("case of Z and z")
+        << QByteArray(R"({"attributeName":"Zone_9","attributeType":"SIZE_z"})")
+        << R"({"advancedSettings":{},"attributeName":"zone_9","attributeScope":"",)"
+           R"("attributeType":"SIZE_Z","entityType":"","scriptPermission":"","updateTime":0,)"
+           R"("valueOptions":[]})";
     // Only letters beyond ASCII change case here.
     QTest::newRow("case beyond ASCII")
         << QByteArray(R"({"attributeName":"ÄÖÜ 42","attributeType":"éTÉ_ß"})")
