@@ -16,11 +16,13 @@ set(CF_RECORDS_SOURCES
     ${CF_SRC_DIR}/rendering.cpp
 )
 
-# The command line: the parser, its help text and the writing of standard
-# output. fuzz_parser links these with stand-ins for the commands.
+# The command line: the parser, its help text and the reading of standard
+# input and writing of standard output. fuzz_parser links these with
+# stand-ins for the commands.
 set(CF_COMMAND_LINE_SOURCES
     ${CF_SRC_DIR}/parser.cpp
     ${CF_SRC_DIR}/help.cpp
+    ${CF_SRC_DIR}/standardinput.cpp
     ${CF_SRC_DIR}/standardoutput.cpp
 )
 

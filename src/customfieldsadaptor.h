@@ -263,6 +263,11 @@ CommandResult parseCLIArgumentsAndSTDIN(QStringList args);
 // output does not take it.
 bool printHelp(QString &errorText);
 
+// Standard input. Reads at most size of its bytes into the buffer, waiting
+// while a non-blocking one has none yet: the count, 0 at its end, or -1 with
+// "Unable to read standard input: %1" when it cannot be read.
+qint64 readStandardInputChunk(char *buffer, qint64 size, QString &failure);
+
 // Standard output. Writes the text in the locale's encoding; false, with the
 // system's error text, when not all of it could be written.
 bool writeStandardOutput(const QString &text, QString &errorText);

@@ -3,10 +3,6 @@
 
 #include <QTextCodec>
 
-#include <cerrno>
-#include <cstring>
-#include <poll.h>
-#include <unistd.h>
 #include <utility>
 
 namespace CFAdaptor {
@@ -83,24 +79,6 @@ private:
     QString text_;
 };
 
-// Waits until standard input has bytes or its end again: a pipe left
-// non-blocking by whoever made it must be read whole all the same.
-bool waitForStandardInput()
-{
-    pollfd input = {STDIN_FILENO, POLLIN, 0};
-    for (;;) {
-        const int ready = ::poll(&input, 1, -1);
-        if (ready >= 0 || errno != EINTR)
-            return ready > 0;
-    }
-}
-
-QString readFailure(int error)
-{
-    return QStringLiteral("Unable to read standard input: %1")
-        .arg(QString::fromLocal8Bit(std::strerror(error)));
-}
-
 // The whole of standard input as text; false, with the message, when it
 // holds more than the bound or cannot be read. Only its end ends it: a value
 // cut short by a failed read must never be taken for the whole.
@@ -109,18 +87,8 @@ bool readStandardInput(QString &text, QString &failure)
     InputDecoder decoder;
     qint64 total = 0;
     char chunk[64 * 1024];
-    for (;;) {
-        const ssize_t count = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (count == 0)
-            break;
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitForStandardInput())
-                continue;
-            failure = readFailure(errno);
-            return false;
-        }
+    qint64 count;
+    while ((count = readStandardInputChunk(chunk, sizeof chunk, failure)) > 0) {
         total += count;
         if (total > maxStandardInputBytes) {
             failure = QStringLiteral("Standard input is too large: more than 8 MiB");
@@ -128,6 +96,8 @@ bool readStandardInput(QString &text, QString &failure)
         }
         decoder.add(chunk, int(count));
     }
+    if (count < 0)
+        return false;
     text = std::move(decoder).text();
     return true;
 }
