@@ -274,8 +274,8 @@ void ReplyBuffer::scanString(const char *bytes, int end)
 
 QJsonObject readFullSocketResponseSync(QLocalSocket &socket, QTextStream &stream)
 {
-    // The stream takes what the socket holds when it reads, near enough the
-    // count the bound is given.
+    // The stream reads what the socket holds; the count taken just before
+    // stands for it.
     return readReply(socket, [&stream](qint64) { return stream.readAll().toUtf8(); });
 }
 
