@@ -105,6 +105,13 @@ private:
 
 const qint64 MiB = 1024 * 1024;
 
+// The value a write request carries in its first field.
+QJsonValue writtenValue(const QByteArray &request)
+{
+    const QJsonObject write = QJsonDocument::fromJson(request).object();
+    return write.value("fields").toArray().at(0).toObject().value("value");
+}
+
 // The tool's environment for a run whose memory must stay near its idle
 // size. The sanitizers' allocator would keep every freed block in its
 // quarantine, which the resident size counts; it is turned off here.
@@ -329,9 +336,7 @@ void tst_Faults::largeValueWrittenAndEchoed()
     QCOMPARE(run.out, QByteArray("\n"));
     const QList<QByteArray> requests = agent.requests();
     QCOMPARE(requests.size(), 2);
-    const QJsonObject write = QJsonDocument::fromJson(requests.at(1)).object();
-    const QJsonValue sent = write.value("fields").toArray().at(0).toObject().value("value");
-    QVERIFY(sent.toString().toLatin1() == value);
+    QVERIFY(writtenValue(requests.at(1)).toString().toLatin1() == value);
     QVERIFY2(run.peakMemoryBytes < memoryBound(200 * MiB),
              qPrintable(QString::number(run.peakMemoryBytes)));
 }
@@ -426,8 +431,7 @@ void tst_Faults::standardInputSetUp()
     if (!sent.isNull()) {
         const QList<QByteArray> requests = agent.requests();
         QCOMPARE(requests.size(), 2);
-        const QJsonObject write = QJsonDocument::fromJson(requests.at(1)).object();
-        QVERIFY(write.value("fields").toArray().at(0).toObject().value("value") == sent);
+        QVERIFY(writtenValue(requests.at(1)) == sent);
     }
     QCOMPARE(agent.acceptedConnections(), connections);
 }

@@ -280,7 +280,10 @@ long passPackets(int ours)
     ssize_t count;
     while ((count = ::read(ours, packet.data(), packet.size())) > 0 ||
            (count < 0 && errno == EINTR)) {
-        if (count > 0 && (++writes, !writeAll(STDOUT_FILENO, packet.data(), size_t(count))))
+        if (count < 0)
+            continue;
+        ++writes;
+        if (!writeAll(STDOUT_FILENO, packet.data(), size_t(count)))
             break;
     }
     return writes;

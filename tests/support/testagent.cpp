@@ -72,6 +72,13 @@ QString tryOtherUser()
 
 } // namespace
 
+bool copyRunnableByAll(const QString &program, const QString &copy)
+{
+    return QFile::copy(program, copy) &&
+           QFile::setPermissions(copy, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                           QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+}
+
 bool inPrivateTmp()
 {
     return qEnvironmentVariable("CF_PRIVATE_TMP") == QLatin1String("1");
@@ -139,14 +146,10 @@ bool TestAgent::prepareFiles()
     const QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                    QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
                                    QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
-    const QString agentCopy = dir_->filePath("cf-test-agent");
     return QFile::setPermissions(dir_->path(), all) &&
            QFile::setPermissions(dir_->filePath("script.json"),
                                  QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther) &&
-           QFile::copy(testAgentPath(), agentCopy) &&
-           QFile::setPermissions(agentCopy, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                                QFile::ExeGroup | QFile::ReadOther |
-                                                QFile::ExeOther);
+           copyRunnableByAll(testAgentPath(), dir_->filePath("cf-test-agent"));
 }
 
 bool TestAgent::start()

@@ -22,6 +22,9 @@ bool inPrivateTmp();
 QString testAgentPath();
 // Absolute path of the built korvexal-cli (may not exist yet).
 QString toolPath();
+// Copies the program to `copy`, readable and runnable by every user: another
+// user may be unable to reach the build tree.
+bool copyRunnableByAll(const QString &program, const QString &copy);
 // CI=true: tests must run there, so a missing condition is a failure.
 bool underCI();
 

@@ -44,20 +44,17 @@ bool readReport(const QString &path, ToolRun &run)
     return !report.isEmpty();
 }
 
-// Another user may be unable to reach the build tree, so the tool it runs is
-// a copy in a directory it can enter; empty when that cannot be made.
+// Another user runs a copy of the tool in a directory it can enter; empty
+// when that cannot be made.
 QString toolFor(const Streams &streams, const QTemporaryDir &dir)
 {
     if (streams.user.isEmpty())
         return toolPath();
-    const QFile::Permissions readAndRun = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                          QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                          QFile::ExeOther;
     const QString copy = dir.filePath("korvexal-cli");
-    if (!QFile::setPermissions(dir.path(), readAndRun) || !QFile::copy(toolPath(), copy) ||
-        !QFile::setPermissions(copy, readAndRun))
-        return {};
-    return copy;
+    const bool enterable = QFile::setPermissions(
+        dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                        QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    return enterable && copyRunnableByAll(toolPath(), copy) ? copy : QString();
 }
 
 } // namespace

@@ -13,9 +13,10 @@ namespace TestSupport {
 // How the launcher sets up the tool's standard streams (its modes are listed
 // in launch.cpp), and the user it runs the tool as.
 struct Streams {
-    QString stdoutMode; // "", "closed", "full", "broken-pipe", "packets" or "stalling"
-    QString
-        stdinMode; // "", "endless", "closed", "directory", "write-only", "relay" or "nonblocking"
+    // "", "closed", "full", "broken-pipe", "packets" or "stalling".
+    QString stdoutMode;
+    // "", "endless", "closed", "directory", "write-only", "relay" or "nonblocking".
+    QString stdinMode;
     // For "relay" and "nonblocking": the input pauses once after pauseAt
     // bytes (0: before the first) for pauseMs; -1 for no pause.
     int pauseAt = -1;
